@@ -1,0 +1,85 @@
+// Driver channel: request log, fault injection and the simulated devices behind it.
+#include <cstring>
+#include <map>
+
+#include "devices.h"
+#include "simhost.h"
+
+namespace simhost {
+namespace {
+
+struct Driver {
+    std::vector<DriverRequest> log;
+    std::map<uint32_t, uint32_t> failByCode;
+    std::function<uint32_t(uint32_t, const drv_req_t &)> fault;
+};
+
+Driver &driver()
+{
+    static Driver d;
+    return d;
+}
+
+const DeviceModel *model_for(uint32_t code)
+{
+    for (const DeviceModel *m : device_models())
+        if (m->claims(code))
+            return m;
+    return nullptr;
+}
+
+uint32_t injected_fault(uint32_t code, const drv_req_t &req)
+{
+    Driver &d = driver();
+    auto it = d.failByCode.find(code);
+    if (it != d.failByCode.end())
+        return it->second;
+    return d.fault ? d.fault(code, req) : 0;
+}
+
+} // namespace
+
+void driver_reset()
+{
+    driver() = Driver{};
+    for (const DeviceModel *m : device_models())
+        m->reset();
+}
+
+const std::vector<DriverRequest> &driver_log() { return driver().log; }
+void clear_driver_log() { driver().log.clear(); }
+
+void fail_driver(uint32_t code, uint32_t err)
+{
+    if (err == 0)
+        driver().failByCode.erase(code);
+    else
+        driver().failByCode[code] = err;
+}
+
+void set_driver_fault(std::function<uint32_t(uint32_t, const drv_req_t &)> fault)
+{
+    driver().fault = std::move(fault);
+}
+
+} // namespace simhost
+
+using namespace simhost;
+
+extern "C" uint32_t glue_util_ioctl(uint32_t code, drv_req_t *req)
+{
+    DriverRequest entry{code, {}, 0};
+    if (req != nullptr)
+        memcpy(entry.bytes.data(), req, sizeof *req);
+    uint32_t rc = E_INVALID;
+    if (req != nullptr) {
+        rc = injected_fault(code, *req);
+        if (rc == 0) {
+            const DeviceModel *m = model_for(code);
+            rc = m != nullptr ? m->request(code, req) : E_NOT_SUPPORTED;
+        }
+    }
+    entry.result = rc;
+    driver().log.push_back(entry);
+    return rc;
+}

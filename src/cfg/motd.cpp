@@ -1,0 +1,29 @@
+// Banner record accessors.
+#include <cstring>
+
+#include "cfg/record.h"
+
+using custom::cfg::with_record;
+
+CUSTOM_API uint32_t cfg_kv_motd_set(const char *text)
+{
+    if (text == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    // A longer text from a direct caller is cut so that the field always ends in a zero.
+    size_t len = strnlen(text, CFG_MOTD_SIZE - 1);
+    return with_record<cfg_motd_record_t>(CFG_ID_MOTD, [&](cfg_motd_record_t &rec) {
+        memset(rec.motd, 0, sizeof rec.motd);
+        memcpy(rec.motd, text, len);
+    });
+}
+
+CUSTOM_API uint32_t cfg_kv_motd_get(char *out)
+{
+    if (out == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    return with_record<cfg_motd_record_t>(CFG_ID_MOTD, [&](const cfg_motd_record_t &rec) {
+        size_t len = strnlen(rec.motd, CFG_MOTD_SIZE - 1);
+        memcpy(out, rec.motd, len);
+        memset(out + len, 0, CFG_MOTD_SIZE - len);
+    });
+}

@@ -1,0 +1,213 @@
+// libcustom.so as a file: exactly the expected exports, only the C library at run time,
+// no static constructors, and its tables read-only once relocated.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "custom/cmd.h"
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    std::string text;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    pclose(p);
+    return text;
+}
+
+std::set<std::string> read_list(const char *path)
+{
+    std::set<std::string> names;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            names.insert(line);
+    return names;
+}
+
+struct DynSym {
+    std::string name;    // without its version
+    std::string version; // after '@', empty when none
+    std::string bind;
+    bool defined;
+};
+
+std::vector<DynSym> dynamic_symbols(const std::string &lib)
+{
+    std::vector<DynSym> syms;
+    std::istringstream in(run("readelf --dyn-syms -W '" + lib + "'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string num, value, size, type, bind, vis, ndx, name;
+        if (!(f >> num >> value >> size >> type >> bind >> vis >> ndx >> name) || num.back() != ':')
+            continue;
+        if (num == "0:" || num == "Num:" || type == "SECTION")
+            continue;
+        DynSym s{name, "", bind, ndx != "UND"};
+        size_t at = name.find('@');
+        if (at != std::string::npos) {
+            s.name = name.substr(0, at);
+            s.version = name.substr(name.find_first_not_of('@', at));
+        }
+        syms.push_back(s);
+    }
+    return syms;
+}
+
+// Names the library defines and exports; the linker's own _init and _fini are not ours.
+std::set<std::string> exports(const std::string &lib)
+{
+    std::set<std::string> names;
+    for (const DynSym &s : dynamic_symbols(lib))
+        if (s.defined && s.bind != "LOCAL" && s.name != "_init" && s.name != "_fini")
+            names.insert(s.name);
+    return names;
+}
+
+std::vector<std::string> needed(const std::string &lib)
+{
+    std::vector<std::string> libs;
+    std::istringstream in(run("readelf -d -W '" + lib + "'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t open = line.find("Shared library: [");
+        if (open != std::string::npos)
+            libs.push_back(line.substr(open + 17, line.find(']', open) - open - 17));
+    }
+    return libs;
+}
+
+long init_array_size(const std::string &lib)
+{
+    std::istringstream in(run("readelf -S -W '" + lib + "'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find(".init_array");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream f(line.substr(at));
+        std::string name, type, addr, off, size;
+        f >> name >> type >> addr >> off >> size;
+        return std::stol(size, nullptr, 16);
+    }
+    return 0;
+}
+
+// A static constructor shows as an .init_array beyond the start-up code's own entry.
+bool has_static_constructor(const std::string &lib)
+{
+    return init_array_size(lib) > init_array_size(FIXTURE_EMPTY) ||
+           run("nm '" + lib + "'").find("_GLOBAL__sub_I") != std::string::npos;
+}
+
+std::string join(const std::set<std::string> &s)
+{
+    std::string t;
+    for (auto &n : s)
+        t += n + " ";
+    return t;
+}
+
+TEST(LibraryExports, AreExactlyTheExpectedNames)
+{
+    std::set<std::string> expected = read_list(EXPORTS_LIST);
+    std::set<std::string> actual = exports(LIBCUSTOM);
+    ASSERT_FALSE(actual.empty());
+    std::set<std::string> stray, missing;
+    for (auto &n : actual)
+        if (!expected.count(n))
+            stray.insert(n);
+    for (auto &n : expected)
+        if (!actual.count(n))
+            missing.insert(n);
+    EXPECT_TRUE(stray.empty()) << "exported but not expected: " << join(stray);
+    EXPECT_TRUE(missing.empty()) << "expected but not exported: " << join(missing);
+}
+
+TEST(LibraryExports, CheckSeesAStrayExport)
+{
+    EXPECT_EQ(exports(FIXTURE_STRAY_EXPORT), (std::set<std::string>{"fixture_ok", "fixture_stray"}));
+    EXPECT_EQ(exports(FIXTURE_EMPTY), (std::set<std::string>{"fixture_ok"}));
+}
+
+TEST(LibraryDependencies, OnlyTheCLibrary)
+{
+    EXPECT_EQ(needed(LIBCUSTOM), (std::vector<std::string>{"libc.so.6"}));
+    bool cxx = false;
+    for (auto &l : needed(FIXTURE_LIBSTDCXX))
+        cxx = cxx || l.find("libstdc++") != std::string::npos;
+    EXPECT_TRUE(cxx) << "the check must see a C++ library dependency";
+}
+
+// Whatever the library leaves undefined is a host service or comes from the C library.
+TEST(LibraryDependencies, UndefinedNamesAreHostServicesOrLibc)
+{
+    std::set<std::string> host = read_list(HOST_SERVICES_LIST);
+    for (const DynSym &s : dynamic_symbols(LIBCUSTOM)) {
+        if (s.defined || s.bind == "WEAK")
+            continue;
+        SCOPED_TRACE(s.name);
+        EXPECT_NE(s.name.rfind("_Z", 0), 0u) << "C++ runtime symbol";
+        if (s.version.empty())
+            EXPECT_TRUE(host.count(s.name)) << "not a host service";
+        else
+            EXPECT_EQ(s.version.rfind("GLIBC_", 0), 0u) << "from " << s.version;
+    }
+}
+
+TEST(LibraryConstructors, NoneInTheLibrary)
+{
+    EXPECT_FALSE(has_static_constructor(LIBCUSTOM));
+    EXPECT_FALSE(has_static_constructor(FIXTURE_EMPTY));
+    EXPECT_TRUE(has_static_constructor(FIXTURE_STATIC_CTOR)) << "the check must see a static constructor";
+}
+
+// The tables hold pointers, so they are relocated at load time; afterwards they must not be writable.
+// They are looked up as a host does, with dlsym on the library itself.
+TEST(LibraryTables, ReadOnlyAfterRelocation)
+{
+    void *lib = dlopen(LIBCUSTOM, RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    const void *tables[4];
+    const char *names[] = {"cmdCustomSetTbl", "cmdCustomSaveTbl", "cmdCustomSaveIntfPortTbl", "cmdCustomSaveLineTbl"};
+    for (size_t i = 0; i < 4; ++i) {
+        tables[i] = dlsym(lib, names[i]);
+        ASSERT_NE(tables[i], nullptr) << names[i];
+    }
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(maps, l);)
+        lines.push_back(l);
+    for (const void *t : tables) {
+        auto addr = reinterpret_cast<uintptr_t>(t);
+        bool found = false;
+        for (auto &l : lines) {
+            uintptr_t lo, hi;
+            char perms[5] = {};
+            if (sscanf(l.c_str(), "%lx-%lx %4s", &lo, &hi, perms) != 3 || addr < lo || addr >= hi)
+                continue;
+            found = true;
+            EXPECT_EQ(perms[1], '-') << l;
+            EXPECT_NE(l.find("libcustom"), std::string::npos) << l;
+        }
+        EXPECT_TRUE(found);
+    }
+    dlclose(lib);
+}
+
+} // namespace

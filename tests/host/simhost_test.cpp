@@ -1,0 +1,101 @@
+// The simulated host's own recording and fault injection, which every other suite relies on.
+#include <unistd.h>
+
+#include "fixture.h"
+
+namespace {
+
+using SimHost = HostTest;
+
+TEST_F(SimHost, PagedOutputStopsFromTheChosenCallOn)
+{
+    simhost::more_stop_at(3);
+    EXPECT_EQ(xmore_out("a%d", 1), 0);
+    EXPECT_EQ(xmore_out("b"), 0);
+    EXPECT_EQ(xmore_out("c"), -1);
+    EXPECT_EQ(xmore_out("d"), -1);
+    EXPECT_EQ(simhost::more_text(), "a1b");
+    EXPECT_EQ(simhost::more_calls(), 4u);
+}
+
+TEST_F(SimHost, PagedOutputKeepsLongTexts)
+{
+    std::string big(2000, 'x');
+    EXPECT_EQ(xmore_out("%s|", big.c_str()), 0);
+    EXPECT_EQ(simhost::more_text(), big + "|");
+}
+
+TEST_F(SimHost, StoreFaultsAndBalance)
+{
+    void *rec = nullptr;
+    simhost::fail_store_open(CFG_ID_POE, 9);
+    EXPECT_EQ(cfg_open(CFG_ID_POE, &rec), 9u);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_TRUE(simhost::store_balanced());
+    simhost::fail_store_open(CFG_ID_POE, 0);
+    ASSERT_EQ(cfg_open(CFG_ID_POE, &rec), 0u);
+    EXPECT_EQ(rec, simhost::store_record(CFG_ID_POE));
+    EXPECT_FALSE(simhost::store_balanced());
+    EXPECT_EQ(cfg_close(CFG_ID_POE), 0u);
+    EXPECT_TRUE(simhost::store_balanced());
+    EXPECT_EQ(cfg_close(CFG_ID_POE), 0u);
+    EXPECT_FALSE(simhost::store_balanced()); // closed without an open
+    EXPECT_NE(cfg_open(99, &rec), 0u);       // no such record
+}
+
+TEST_F(SimHost, FactoryPoeRecordHoldsTheDefaults)
+{
+    const auto &poe = simhost::record<cfg_poe_record_t>(CFG_ID_POE);
+    EXPECT_EQ(poe.powerBudget, 4100);
+    for (uint32_t p = 0; p < 48; ++p) {
+        EXPECT_EQ(poe.classMode[p], 1u);
+        EXPECT_EQ(poe.adminState[p], 1u);
+        EXPECT_EQ(poe.priority[p], 0u);
+        EXPECT_EQ(poe.powerLimit[p], 155);
+    }
+    EXPECT_EQ(poe.classMode[48], 0u);
+}
+
+TEST_F(SimHost, DriverLogsEveryRequestAndInjectsFaults)
+{
+    drv_req_t req{};
+    req.port = 3;
+    EXPECT_EQ(glue_util_ioctl(4242, &req), simhost::E_NOT_SUPPORTED);
+    simhost::fail_driver(4242, 17);
+    EXPECT_EQ(glue_util_ioctl(4242, &req), 17u);
+    simhost::fail_driver(4242, 0);
+    simhost::set_driver_fault([](uint32_t, const drv_req_t &r) { return r.port == 3 ? 18u : 0u; });
+    EXPECT_EQ(glue_util_ioctl(4242, &req), 18u);
+    ASSERT_EQ(simhost::driver_log().size(), 3u);
+    EXPECT_EQ(simhost::driver_log()[2].code, 4242u);
+    EXPECT_EQ(simhost::driver_log()[2].req().port, 3u);
+    EXPECT_EQ(simhost::driver_log()[2].result, 18u);
+}
+
+TEST_F(SimHost, PortNamesFitEightBytes)
+{
+    char name[8];
+    EXPECT_EQ(sys_logic_port_num_ret(), 56u);
+    ASSERT_EQ(sys_port_lPort2uStr(0, 0, name), 0u);
+    EXPECT_STREQ(name, "ge1");
+    ASSERT_EQ(sys_port_lPort2uStr(48, 0, name), 0u);
+    EXPECT_STREQ(name, "xe1");
+    simhost::set_port_count(256);
+    ASSERT_EQ(sys_port_lPort2uStr(247, 0, name), 0u);
+    EXPECT_STREQ(name, "ge248");
+    EXPECT_NE(sys_port_lPort2uStr(256, 0, name), 0u);
+}
+
+TEST_F(SimHost, StoreSurvivesASaveAndLoad)
+{
+    simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget = 7400;
+    std::string path = "simhost_store." + std::to_string(getpid()) + ".bin"; // in the test's build folder
+    ASSERT_TRUE(simhost::store_save(path));
+    simhost::reset();
+    EXPECT_EQ(simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget, 4100);
+    ASSERT_TRUE(simhost::store_load(path));
+    EXPECT_EQ(simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget, 7400);
+    remove(path.c_str());
+}
+
+} // namespace
