@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices.h"
 #include "simhost.h"
 
 extern "C" {
@@ -122,6 +123,8 @@ void reset()
     driver_reset();
     output_reset();
     ports_reset();
+    for (void (*unit_reset)() : service_resets())
+        unit_reset();
 }
 
 } // namespace simhost
