@@ -1,0 +1,41 @@
+// Running other programs: fixed lines through the system shell, argument lists without
+// one, per-process scratch names and the process-list test of the daemon code.
+#ifndef CUSTOM_SAL_SHELL_H
+#define CUSTOM_SAL_SHELL_H
+
+#include <cstddef>
+#include <span>
+
+namespace custom::shell {
+
+// Runs a fixed command line through the system shell; its exit status is not looked at.
+void run(const char *line);
+
+// Runs each line of a table in order, as run() does.
+void run_all(std::span<const char *const> lines);
+
+// Runs argv[0] (looked up on PATH) with the null-terminated argument list argv and no shell,
+// and waits for it. With out_path set, its standard output goes to that file (created or
+// truncated). Result: the exit status, or -1 when it could not be started or did not exit.
+int run_args(const char *const argv[], const char *out_path);
+
+// Starts argv[0] with the argument list argv and no shell, in the background. The program
+// runs as a grandchild that the system's init inherits, so the caller is left no zombie.
+// Result: 0 once the program was started, -1 when it could not be.
+int start_args(const char *const argv[]);
+
+// True when something exists at path (existence only, no access check).
+bool exists(const char *path);
+
+// Writes prefix followed by the calling process's id in decimal into buf.
+// False when it did not fit (buf then holds a cut, unusable name).
+bool pid_name(char *buf, size_t size, const char *prefix);
+
+// Writes the process list ("ps > scratch") into prefix + process id, scans it in pieces of at
+// most 255 characters and removes it. True when a piece contains text and, with skip set,
+// does not contain skip. A list that cannot be written or read gives false.
+bool ps_has(const char *scratch_prefix, const char *text, const char *skip);
+
+} // namespace custom::shell
+
+#endif
