@@ -2,11 +2,14 @@
 // lists sorted by unit name so that additions do not collide.
 #include "devices.h"
 
+#include "board.h"
+
 namespace simhost {
 
 const std::vector<const DeviceModel *> &device_models()
 {
     static const std::vector<const DeviceModel *> models = {
+        &kBoardModel,
     };
     return models;
 }
@@ -14,6 +17,7 @@ const std::vector<const DeviceModel *> &device_models()
 const std::vector<void (*)()> &service_resets()
 {
     static const std::vector<void (*)()> resets = {
+        board_reset,
     };
     return resets;
 }
