@@ -3,6 +3,7 @@
 #include "devices.h"
 
 #include "board.h"
+#include "poe_controller.h"
 
 namespace simhost {
 
@@ -10,6 +11,7 @@ const std::vector<const DeviceModel *> &device_models()
 {
     static const std::vector<const DeviceModel *> models = {
         &kBoardModel,
+        &poe::device(),
     };
     return models;
 }
