@@ -147,7 +147,7 @@ extern const char *const months[12];
 uint32_t sal_apc_log_msg(int32_t a, const char *text, int32_t b, const char *fmt, ...)
     __attribute__((format(printf, 4, 5)));
 uint32_t sal_korvo_restore_defaults(void);
-uint32_t sal_korvo_curtimestr_get(char *out);
+uint32_t sal_korvo_curtimestr_get(char *out); /* out: 80 bytes */
 
 /* ---- Version strings ---- */
 uint32_t sal_sys_version_cmp(const char *first, const char *second, uint32_t capverOnly, int32_t *order);

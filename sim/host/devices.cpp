@@ -3,6 +3,8 @@
 #include "devices.h"
 
 #include "board.h"
+#include "log_services.h"
+#include "pkt_to_cpu.h"
 #include "poe_controller.h"
 
 namespace simhost {
@@ -11,6 +13,7 @@ const std::vector<const DeviceModel *> &device_models()
 {
     static const std::vector<const DeviceModel *> models = {
         &kBoardModel,
+        &pkt_to_cpu_model,
         &poe::device(),
     };
     return models;
@@ -20,6 +23,7 @@ const std::vector<void (*)()> &service_resets()
 {
     static const std::vector<void (*)()> resets = {
         board_reset,
+        log_services_reset,
     };
     return resets;
 }

@@ -1,0 +1,96 @@
+// "apcdbgfile": packs the controller's logs, databases and settings into one debug bundle
+// in /tmp/conf_tmp and names it on the serial console.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+#include "custom/cmd.h"
+#include "sal/shell.h"
+
+namespace {
+
+constexpr char kConsole[] = "/dev/ttyS0";
+constexpr char kBundleRoot[] = "/tmp/conf_tmp";
+constexpr char kBundleDir[] = "/tmp/conf_tmp/apcdebug/";
+constexpr char kCertDir[] = "/mnt/";
+constexpr char kClearBundleDir[] = "rm -rf /tmp/conf_tmp/apcdebug >/dev/null 2>&1";
+
+constexpr const char *kCollectBefore[] = {
+    kClearBundleDir,
+    "mkdir /tmp/conf_tmp/apcdebug >/dev/null 2>&1",
+    "cp /tmp/ac.log.txt.* /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "cp /tmp/dal.log.txt /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "cp /tmp/apConfig.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "cp /tmp/statistic.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "cp /tmp/map.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+};
+constexpr const char *kCollectAfter[] = {
+    "cp /mnt/*.cnf /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "cp /mnt/korvolog.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+    "ls /mnt/ -l > /tmp/conf_tmp/apcdebug/lsmnt >/dev/null 2>&1",
+    "ps > /tmp/conf_tmp/apcdebug/ps >/dev/null 2>&1",
+    "cat /proc/meminfo > /tmp/conf_tmp/apcdebug/meminfo >/dev/null 2>&1",
+};
+
+bool ends_with(const char *name, const char *suffix)
+{
+    size_t n = strlen(name);
+    size_t s = strlen(suffix);
+    return n >= s && strcmp(name + n - s, suffix) == 0;
+}
+
+// Certificates go into the bundle, private keys never. Names come from the directory, so
+// cp gets them as arguments, not through a shell.
+void copy_certificates()
+{
+    DIR *dir = opendir(kCertDir);
+    if (dir == nullptr)
+        return;
+    while (const dirent *e = readdir(dir)) {
+        if (!ends_with(e->d_name, ".pem") || ends_with(e->d_name, "Key.pem"))
+            continue;
+        char path[300];
+        snprintf(path, sizeof path, "%s%s", kCertDir, e->d_name);
+        const char *const argv[] = {"cp", path, kBundleDir, nullptr};
+        custom::shell::run_args(argv, "/dev/null");
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
+{
+    (void)ctx, (void)unused, (void)argc, (void)argv;
+    FILE *console = fopen(kConsole, "w");
+
+    // The name is taken by creating the file, so no other process can take it first.
+    char path[] = "/tmp/fileXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        if (console != nullptr)
+            fclose(console);
+        return CUSTOM_OK;
+    }
+    close(fd);
+    const char *shortName = path + strlen("/tmp/");
+
+    custom::shell::run_all(kCollectBefore);
+    copy_certificates();
+    custom::shell::run_all(kCollectAfter);
+
+    char line[256];
+    snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, path);
+    custom::shell::run(line);
+    snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", path, kBundleRoot, shortName);
+    custom::shell::run(line);
+    custom::shell::run(kClearBundleDir);
+
+    if (console != nullptr) {
+        fprintf(console, "%s.bin\n", shortName);
+        fclose(console);
+    }
+    return CUSTOM_OK;
+}
