@@ -38,6 +38,36 @@ inline bool lpm_has(const uint32_t *mask, uint32_t lport)
     return (mask[lport / 32] >> (lport % 32)) & 1u;
 }
 
+// A port's user-facing name, as every per-port message shows it.
+struct PortName {
+    char text[8];
+};
+
+inline PortName port_name(uint32_t lport)
+{
+    PortName name = {};
+    sys_port_lPort2uStr(lport, 0, name.text);
+    name.text[sizeof name.text - 1] = '\0';
+    return name;
+}
+
+// The unpaged line that reports a port the command could not set.
+inline void print_port_error(uint32_t lport, uint32_t rc)
+{
+    printf("Port %s: %s\n", port_name(lport).text, sys_errStr_ret(rc));
+}
+
+// Interface mode: calls `visit(p)` for every port selected in g_selLpm, in ascending
+// order, while p is below the port count, which is asked again before each port.
+// `visit` returns false to end the loop.
+template <typename Visit>
+void for_each_selected_port(Visit &&visit)
+{
+    for (uint32_t p = 0; p < CUSTOM_MAX_LPORTS && p < sys_logic_port_num_ret(); ++p)
+        if (lpm_has(g_selLpm, p) && !visit(p))
+            return;
+}
+
 } // namespace custom::cmd
 
 #endif

@@ -1,0 +1,170 @@
+// "poe power-budget", "poe state", "poe priority", "poe limit", "poe class-mode" and the
+// class 1 tolerance. Typed values are turned into driver units here; the sal layer tells
+// the driver and keeps what it accepted. Every handler returns 0: failures are text.
+//
+// A negated line ("no ..." or "n ...") sets the factory default, the value that the
+// running configuration leaves out, so that it reads back as no line at all.
+#include "cmd/cmd_util.h"
+#include "custom/cfg.h"
+#include "custom/sal.h"
+
+using custom::cmd::for_each_selected_port;
+using custom::cmd::is_negated;
+using custom::cmd::more_stopped;
+using custom::cmd::port_name;
+using custom::cmd::print_port_error;
+
+namespace {
+
+constexpr uint32_t kBudgetAux = 60;
+
+// The first argument word; null when the line carries none.
+const char *first_word(uint32_t argc, char **argv)
+{
+    return argc >= 1 && argv != nullptr ? argv[0] : nullptr;
+}
+
+// ---- Value coding of the typed words ----
+
+uint32_t admin_state(const char *word)
+{
+    return word[0] == 'e' ? 1 : 0;
+}
+
+uint32_t priority(const char *word)
+{
+    switch (word[0]) {
+    case 'c': return POE_PRIORITY_CRITICAL;
+    case 'h': return POE_PRIORITY_HIGH;
+    case 'm': return POE_PRIORITY_MEDIUM;
+    default: return POE_PRIORITY_LOW;
+    }
+}
+
+// Watts to the driver's 0.2 W.
+uint32_t power_limit(const char *word)
+{
+    return static_cast<uint8_t>(sys_util_str2ul_ret(word) * 5);
+}
+
+uint32_t limit_mode(const char *word)
+{
+    return word[0] == 'c' ? POE_CLASS_MODE_CLASS_BASE : POE_CLASS_MODE_USER_DEFINED;
+}
+
+// Watts to the driver's 0.1 W.
+uint32_t power_budget(const char *word)
+{
+    return static_cast<uint16_t>(static_cast<uint16_t>(sys_util_str2ul_ret(word)) * 10);
+}
+
+// ---- Per-port settings ----
+
+using PortSetter = uint32_t (*)(uint32_t lport, uint32_t value);
+
+// The classification follows the mode: by class only when the limit follows the class.
+uint32_t set_limit_mode(uint32_t lport, uint32_t mode)
+{
+    uint32_t rc = sal_poe_power_th_type_config_set(lport, mode);
+    if (rc != CUSTOM_OK)
+        return rc;
+    return sal_poe_port_classification_type_config_set(lport, mode == POE_CLASS_MODE_CLASS_BASE ? 1 : 0);
+}
+
+// Sets every selected port to the same value. Ports without PoE are named on the pager,
+// which the user may stop there; a refused port is reported and the others still set.
+void set_selected_ports(PortSetter set, uint32_t value)
+{
+    for_each_selected_port([&](uint32_t p) {
+        if (p >= CUSTOM_POE_PORTS)
+            return !more_stopped(xmore_out("PoE is not supported on %s!\n", port_name(p).text));
+        uint32_t rc = set(p, value);
+        if (rc != CUSTOM_OK)
+            print_port_error(p, rc);
+        return true;
+    });
+}
+
+// The value of a per-port line: its default when negated, else the coded word.
+// False when a plain line carries no word.
+bool line_value(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(const char *), uint32_t fallback,
+                uint32_t *value)
+{
+    if (is_negated(ctx)) {
+        *value = fallback;
+        return true;
+    }
+    const char *word = first_word(argc, argv);
+    if (word == nullptr)
+        return false;
+    *value = code(word);
+    return true;
+}
+
+uint32_t run_port_command(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(const char *),
+                          uint32_t fallback, PortSetter set)
+{
+    uint32_t value = 0;
+    if (line_value(ctx, argc, argv, code, fallback, &value))
+        set_selected_ports(set, value);
+    return CUSTOM_OK;
+}
+
+void set_budget(uint32_t budget)
+{
+    uint16_t allocated = 0, info1 = 0;
+    uint8_t source = 0, info2 = 0;
+    uint32_t rc = sal_poe_total_power_allocated_query_get(&allocated, &info1, &source, &info2);
+    if (rc == CUSTOM_OK)
+        rc = sal_poe_system_power_source_budget_set(source, budget, kBudgetAux);
+    if (rc != CUSTOM_OK)
+        xmore_out("Error:Set power budget of poe failed");
+}
+
+} // namespace
+
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_powerbudget_set)
+{
+    (void)unused;
+    uint32_t budget = 0;
+    if (line_value(ctx, argc, argv, power_budget, POE_DEFAULT_BUDGET, &budget))
+        set_budget(budget);
+    return CUSTOM_OK;
+}
+
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_portAdminEnable_set)
+{
+    (void)unused;
+    return run_port_command(ctx, argc, argv, admin_state, POE_DEFAULT_ADMIN_STATE, sal_poe_port_pse_enable_set);
+}
+
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPriority_set)
+{
+    (void)unused;
+    return run_port_command(ctx, argc, argv, priority, POE_DEFAULT_PRIORITY, sal_poe_port_priority_config_set);
+}
+
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPowerLimit_set)
+{
+    (void)unused;
+    return run_port_command(ctx, argc, argv, power_limit, POE_DEFAULT_LIMIT, sal_poe_port_maxpower_config_set);
+}
+
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_limitMode_set)
+{
+    (void)unused;
+    return run_port_command(ctx, argc, argv, limit_mode, POE_DEFAULT_CLASS_MODE, set_limit_mode);
+}
+
+// Offered by no row: the host calls it by name with the tolerance as its first word.
+CUSTOM_API CMD_HANDLER(cmd_custom_poe_class1_tolerance_set)
+{
+    (void)ctx, (void)unused;
+    const char *word = first_word(argc, argv);
+    if (word == nullptr)
+        return CUSTOM_OK;
+    uint32_t value = static_cast<uint8_t>(sys_util_str2ul_ret(word));
+    if (sal_poe_system_class1_tolerance_set(value) != CUSTOM_OK)
+        xmore_out("Error:Set class1 tolerance of poe failed");
+    return CUSTOM_OK;
+}
