@@ -1,0 +1,212 @@
+// Access-point firmware store: field splitting, name checks and archive text rules.
+#include "sal/apfw_parse.h"
+
+namespace custom::apfw {
+namespace {
+
+constexpr size_t DIGEST_LEN = 32;
+
+std::string_view view(const char *p, size_t n) { return std::string_view(p, n); }
+
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool name_char(char c, bool dash) { return is_alnum(c) || c == '.' || c == '_' || c == '+' || (dash && c == '-'); }
+
+bool only_chars(std::string_view s, bool dash)
+{
+    for (char c : s)
+        if (!name_char(c, dash))
+            return false;
+    return true;
+}
+
+bool dot_or_dotdot(std::string_view s) { return s == "." || s == ".."; }
+
+bool hex_digest(std::string_view s)
+{
+    if (s.size() != DIGEST_LEN)
+        return false;
+    for (char c : s)
+        if (!is_hex(c))
+            return false;
+    return true;
+}
+
+// Drops one line end ("\n" or "\r\n") from the end of a piece.
+std::string_view without_line_end(std::string_view s)
+{
+    if (!s.empty() && s.back() == '\n')
+        s.remove_suffix(1);
+    if (!s.empty() && s.back() == '\r')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool valid_targets(std::string_view targets)
+{
+    if (no_targets(targets))
+        return targets.size() <= PART_MAX;
+    std::string_view rest = targets;
+    for (std::string_view t = next_field(rest, ','); !t.empty(); t = next_field(rest, ','))
+        if (!valid_part(t))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string_view next_field(std::string_view &rest, char sep)
+{
+    size_t start = 0;
+    while (start < rest.size() && rest[start] == sep)
+        ++start;
+    size_t end = start;
+    while (end < rest.size() && rest[end] != sep)
+        ++end;
+    std::string_view field = view(rest.data() + start, end - start);
+    rest.remove_prefix(end);
+    return field;
+}
+
+Fields split(std::string_view line, char sep)
+{
+    Fields f;
+    for (std::string_view field = next_field(line, sep); !field.empty(); field = next_field(line, sep)) {
+        if (f.count < f.at.size())
+            f.at[f.count] = field;
+        ++f.count;
+    }
+    return f;
+}
+
+bool flag_passes(const Fields &f)
+{
+    if (f.count < 7)
+        return true;
+    return !(f.at[6].size() == 1 && f.at[6][0] != 'Y');
+}
+
+bool valid_part(std::string_view s, size_t max)
+{
+    return !s.empty() && s.size() <= max && only_chars(s, false) && !dot_or_dotdot(s);
+}
+
+bool valid_name(std::string_view name)
+{
+    return !name.empty() && name.size() <= FILE_NAME_MAX && name[0] != '-' && only_chars(name, true) &&
+           !dot_or_dotdot(name);
+}
+
+bool no_targets(std::string_view targets)
+{
+    return targets.find_first_not_of(',') == std::string_view::npos;
+}
+
+bool parse_header(std::string_view line, std::string_view name, Header &out)
+{
+    Fields f = split(line, '-');
+    if (f.count < 5 || !flag_passes(f))
+        return false;
+    Header h;
+    h.targets = f.at[0];
+    h.parts = Parts{{}, f.at[1], f.at[2], f.at[3], f.at[4]};
+    h.checksum = f.count >= 6 ? f.at[5] : std::string_view();
+    // Parts 3 and 4 are filed with a one-letter prefix that counts against the field.
+    if (!valid_name(name) || !valid_targets(h.targets) || !valid_part(h.parts.part2) ||
+        !valid_part(h.parts.part3, PART_MAX - 1) || !valid_part(h.parts.part4, PART_MAX - 1) ||
+        !valid_part(h.parts.part5))
+        return false;
+    out = h;
+    return true;
+}
+
+bool parse_fwinfo(std::string_view piece, std::string_view name, Parts &out)
+{
+    size_t cut = piece.find(".txt");
+    if (cut != std::string_view::npos)
+        piece = view(piece.data(), cut);
+    Fields f = split(piece, '-');
+    if (f.count < 7 || f.at[5] != "CAPWAP")
+        return false;
+    Parts p{f.at[1], f.at[2], f.at[3], f.at[6], f.at[4]};
+    if (!valid_name(name) || !valid_part(p.part1) || !valid_part(p.part2) || !valid_part(p.part3) ||
+        !valid_part(p.part4) || !valid_part(p.part5))
+        return false;
+    out = p;
+    return true;
+}
+
+SumLine parse_sum_line(std::string_view piece, std::string_view &name, std::string_view &expected)
+{
+    piece = without_line_end(piece);
+    if (piece.empty())
+        return SumLine::skip;
+    size_t colon = piece.find(':');
+    if (colon == 0)
+        return SumLine::skip;
+    if (colon == std::string_view::npos)
+        return SumLine::bad;
+    std::string_view n = view(piece.data(), colon);
+    std::string_view e = view(piece.data() + colon + 1, piece.size() - colon - 1);
+    if (!hex_digest(e) || !path_stays_inside(n))
+        return SumLine::bad;
+    name = n;
+    expected = e;
+    return SumLine::check;
+}
+
+bool digest_matches(std::string_view output, std::string_view expected)
+{
+    if (output.size() < DIGEST_LEN || !hex_digest(expected))
+        return false;
+    for (size_t i = 0; i < DIGEST_LEN; ++i)
+        if (!is_hex(output[i]) || lower(output[i]) != lower(expected[i]))
+            return false;
+    return output.size() == DIGEST_LEN || output[DIGEST_LEN] == ' ' || output[DIGEST_LEN] == '\n';
+}
+
+bool path_stays_inside(std::string_view path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    for (std::string_view part = next_field(path, '/'); !part.empty(); part = next_field(path, '/'))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+void ListingScan::end_word()
+{
+    if (word_len_ == 2 && word_dots_)
+        hostile_ = true;
+    word_len_ = 0;
+    word_dots_ = true;
+}
+
+// A word ends at "/", a line end and, in a long listing, a blank; a ".." word is a parent
+// part of some name or link target. A name or target starts a line or, in a long listing,
+// follows a blank, so a "/" there makes it absolute. In a long listing each line starts with
+// the entry's type letter.
+void ListingScan::feed(std::string_view piece)
+{
+    for (char c : piece) {
+        if (long_ && line_start_ && c != '\n' && c != '-' && c != 'd' && c != 'l' && c != 'h')
+            hostile_ = true;
+        if (c == '/' && (line_start_ || (long_ && prev_ == ' ')))
+            hostile_ = true;
+        if (c == '/' || c == '\n' || (long_ && c == ' ')) {
+            end_word();
+        } else {
+            ++word_len_;
+            word_dots_ = word_dots_ && c == '.';
+        }
+        line_start_ = c == '\n';
+        prev_ = c;
+    }
+}
+
+} // namespace custom::apfw
