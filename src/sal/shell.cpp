@@ -69,6 +69,32 @@ int run_args(const char *const argv[], const char *out_path)
     return wait_for(pid);
 }
 
+int run_args_fd(const char *const argv[], int out_fd, bool drop_errors)
+{
+    if (argv == nullptr || argv[0] == nullptr || out_fd < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    int rc = posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    if (rc == 0 && drop_errors)
+        rc = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (rc == 0)
+        rc = posix_spawnp(&pid, argv[0], &actions, nullptr, as_argv(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    return wait_for(pid);
+}
+
+int create_scratch(const char *path)
+{
+    if (unlink(path) != 0 && errno != ENOENT)
+        return -1;
+    return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 int start_args(const char *const argv[])
 {
     if (argv == nullptr || argv[0] == nullptr)

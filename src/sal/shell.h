@@ -19,6 +19,15 @@ void run_all(std::span<const char *const> lines);
 // truncated). Result: the exit status, or -1 when it could not be started or did not exit.
 int run_args(const char *const argv[], const char *out_path);
 
+// As run_args, with standard output going to the open descriptor out_fd and, with
+// drop_errors set, standard error to /dev/null.
+int run_args_fd(const char *const argv[], int out_fd, bool drop_errors);
+
+// Creates a scratch file at path for reading and writing: whatever is there is removed first
+// (a planted link goes, its target is untouched) and the file is made exclusively, so it is
+// never reached through a link. Result: the descriptor, or -1.
+int create_scratch(const char *path);
+
 // Starts argv[0] with the argument list argv and no shell, in the background. The program
 // runs as a grandchild that the system's init inherits, so the caller is left no zombie.
 // Result: 0 once the program was started, -1 when it could not be.
