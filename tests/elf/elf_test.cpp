@@ -2,6 +2,7 @@
 // no static constructors, and its tables read-only once relocated.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fstream>
@@ -49,7 +50,7 @@ struct DynSym {
 std::vector<DynSym> dynamic_symbols(const std::string &lib)
 {
     std::vector<DynSym> syms;
-    std::istringstream in(run("readelf --dyn-syms -W '" + lib + "'"));
+    std::istringstream in(run(READELF " --dyn-syms -W '" + lib + "'"));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream f(line);
@@ -82,7 +83,7 @@ std::set<std::string> exports(const std::string &lib)
 std::vector<std::string> needed(const std::string &lib)
 {
     std::vector<std::string> libs;
-    std::istringstream in(run("readelf -d -W '" + lib + "'"));
+    std::istringstream in(run(READELF " -d -W '" + lib + "'"));
     std::string line;
     while (std::getline(in, line)) {
         size_t open = line.find("Shared library: [");
@@ -94,7 +95,7 @@ std::vector<std::string> needed(const std::string &lib)
 
 long init_array_size(const std::string &lib)
 {
-    std::istringstream in(run("readelf -S -W '" + lib + "'"));
+    std::istringstream in(run(READELF " -S -W '" + lib + "'"));
     std::string line;
     while (std::getline(in, line)) {
         size_t at = line.find(".init_array");
@@ -112,7 +113,7 @@ long init_array_size(const std::string &lib)
 bool has_static_constructor(const std::string &lib)
 {
     return init_array_size(lib) > init_array_size(FIXTURE_EMPTY) ||
-           run("nm '" + lib + "'").find("_GLOBAL__sub_I") != std::string::npos;
+           run(NM " '" + lib + "'").find("_GLOBAL__sub_I") != std::string::npos;
 }
 
 std::string join(const std::set<std::string> &s)
@@ -199,7 +200,7 @@ TEST(LibraryTables, ReadOnlyAfterRelocation)
         for (auto &l : lines) {
             uintptr_t lo, hi;
             char perms[5] = {};
-            if (sscanf(l.c_str(), "%lx-%lx %4s", &lo, &hi, perms) != 3 || addr < lo || addr >= hi)
+            if (sscanf(l.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &lo, &hi, perms) != 3 || addr < lo || addr >= hi)
                 continue;
             found = true;
             EXPECT_EQ(perms[1], '-') << l;
