@@ -348,6 +348,8 @@ extern "C" uint32_t sal_sys_fwImageHdrInfo_get(uint32_t n, uint32_t *header, uin
     *size = p.header.size;
     memset(version, 0, 32);
     memcpy(version, kVersionAreaTag, sizeof kVersionAreaTag);
+    // Zero-filled above: 4 + 27 bytes leave the terminator in place.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     memcpy(version + 4, p.header.version.data(), std::min<size_t>(p.header.version.size(), 27));
     return 0;
 }

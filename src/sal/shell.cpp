@@ -9,9 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include <unistd.h> // environ (a GNU extension that g++ enables)
 
 namespace custom::shell {
 namespace {
