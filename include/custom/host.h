@@ -68,7 +68,8 @@ uint32_t sal_log_config_create(void);
 uint32_t sal_log_daemon_restart(uint32_t how);
 uint32_t sal_log_file_clear(uint32_t file);
 
-/* File services: sal_util_file_exist answers 0 when the file is absent. */
+/* File services. sal_util_file_exist answers 0 (success) when the file exists and an
+ * error code when it does not. */
 int32_t sal_util_file_exist(const char *path);
 uint32_t sal_util_file_touch(const char *path);
 

@@ -39,6 +39,7 @@ struct Services {
     InfoStore systemInfo;
     uint32_t failStr2Mac = 0;
     uint32_t failMac2Str = 0;
+    MacTextStyle macStyle;
     uint32_t failPortlist = 0;
     std::array<Partition, 2> partitions;
     uint32_t selected = 0;
@@ -227,15 +228,22 @@ bool parse_mac(std::string_view text, std::array<uint8_t, 6> &mac)
     return true;
 }
 
-std::string format_mac(const std::array<uint8_t, 6> &mac)
+std::string format_mac(const std::array<uint8_t, 6> &mac, MacTextStyle style)
 {
-    char text[18];
-    snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    std::string text;
+    for (size_t i = 0; i < mac.size(); ++i) {
+        char pair[3];
+        snprintf(pair, sizeof pair, style.upperCase ? "%02X" : "%02x", mac[i]);
+        if (i > 0)
+            text += style.separator;
+        text += pair;
+    }
     return text;
 }
 
 void fail_str2mac(uint32_t code) { services().failStr2Mac = code; }
 void fail_mac2str(uint32_t code) { services().failMac2Str = code; }
+void set_mac_text_style(MacTextStyle style) { services().macStyle = style; }
 
 bool parse_portlist(std::string_view word, custom_lpm_t &mask)
 {
@@ -302,7 +310,7 @@ extern "C" uint32_t sys_util_mac2Str(const uint8_t mac[6], char *text)
         return E_INVALID;
     std::array<uint8_t, 6> bytes{};
     memcpy(bytes.data(), mac, bytes.size());
-    std::string s = format_mac(bytes);
+    std::string s = format_mac(bytes, services().macStyle);
     memcpy(text, s.c_str(), s.size() + 1);
     return 0;
 }

@@ -49,10 +49,16 @@ void fail_system_info_set(uint32_t code); // 0 clears
 // ---- MAC text (sys_util_str2Mac, sys_util_mac2Str) ----
 // Canonical text: upper-case hex pairs joined by colons, "00:11:22:AA:BB:CC". The parser
 // takes one or two hex digits per byte in either case, colon separated, nothing around them.
+// A host may spell MAC text otherwise; set_mac_text_style changes what sys_util_mac2Str writes.
+struct MacTextStyle {
+    char separator = ':';
+    bool upperCase = true;
+};
 bool parse_mac(std::string_view text, std::array<uint8_t, 6> &mac);
-std::string format_mac(const std::array<uint8_t, 6> &mac);
+std::string format_mac(const std::array<uint8_t, 6> &mac, MacTextStyle style = {});
 void fail_str2mac(uint32_t code); // 0 clears
 void fail_mac2str(uint32_t code); // 0 clears
+void set_mac_text_style(MacTextStyle style);
 
 // ---- Port lists (cmd_util_portlist_get) ----
 // A list word is comma-separated port names or ranges, "ge1-4,ge7" or "ge1-ge4"; an empty

@@ -3,9 +3,13 @@
 #include "devices.h"
 
 #include "board.h"
+#include "files.h"
 #include "log_services.h"
+#include "mcast.h"
 #include "pkt_to_cpu.h"
 #include "poe_controller.h"
+#include "snmp.h"
+#include "sysmac.h"
 
 namespace simhost {
 
@@ -23,7 +27,11 @@ const std::vector<void (*)()> &service_resets()
 {
     static const std::vector<void (*)()> resets = {
         board_reset,
+        files_reset,
         log_services_reset,
+        mcast_reset,
+        snmp_reset,
+        sysmac_reset,
     };
     return resets;
 }

@@ -55,6 +55,7 @@ constexpr ErrorText kErrorTexts[] = {
     {E_NOT_SUPPORTED, "Request not supported by the driver"},
     {E_STORE, "Configuration store access failed"},
     {E_INVALID, "Invalid parameter"},
+    {E_NO_FILE, "No such file"},
     {CUSTOM_E_FLAG_RANGE, "Value must be 0 or 1"},
     {CUSTOM_E_PORT_RANGE, "Port index out of range"},
     {E_IMAGE_HEADER, "Image header cannot be read"},

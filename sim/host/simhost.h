@@ -24,6 +24,7 @@ enum HostError : uint32_t {
     E_NOT_SUPPORTED = 3,   // no device answers this request code
     E_STORE = 4,           // configuration store failure
     E_INVALID = 5,         // malformed input to a host service
+    E_NO_FILE = 6,         // a file service found no such file
     E_IMAGE_HEADER = 46,   // firmware image header cannot be read
 };
 
