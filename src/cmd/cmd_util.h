@@ -68,6 +68,12 @@ void for_each_selected_port(Visit &&visit)
             return;
 }
 
+// The first argument word, or null when the host delivered none.
+inline const char *first_arg(uint32_t argc, char **argv)
+{
+    return argc >= 1 && argv != nullptr ? argv[0] : nullptr;
+}
+
 } // namespace custom::cmd
 
 #endif
