@@ -6,6 +6,7 @@
 #include "board.h"
 #include "custom/sal.h"
 #include "fixture.h"
+#include "sal/identity.h"
 #include "snmp.h"
 #include "sysmac.h"
 
@@ -67,6 +68,33 @@ TEST_F(EngineId, HostFailuresAreReturnedAndNothingIsWritten)
     simhost::fail_mac2str(42);
     EXPECT_EQ(engine_id(42), "#");
     EXPECT_EQ(sal_snmp_kvdefaultEngineId_get(nullptr), static_cast<uint32_t>(CUSTOM_E_NULL_PTR));
+}
+
+TEST(EngineIdDigits, TakesTwoCharactersBetweenColons)
+{
+    struct Case {
+        const char *text;
+        const char *digits; // null: refused
+    };
+    const Case cases[] = {
+        {"00:11:22:AA:BB:CC", "001122AABBCC"},
+        {"00:11:22:aa:bb:cc and more", "001122aabbcc"}, // text after the sixth pair is ignored
+        {"00:11:22:AA:BB:C", nullptr},
+        {"00:11:22:AA:BB", nullptr},
+        {"0:11:22:AA:BB:CC", nullptr},
+        {"00-11-22-AA-BB-CC", nullptr},
+        {"001122AABBCC", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        char digits[13] = "untouched";
+        bool ok = custom::identity::mac_text_digits(c.text, digits);
+        EXPECT_EQ(ok, c.digits != nullptr) << c.text;
+        EXPECT_STREQ(digits, ok ? c.digits : "untouched") << c.text;
+    }
+    // A zero inside the text ends it, as it would for a C text.
+    char digits[13] = "untouched";
+    EXPECT_FALSE(custom::identity::mac_text_digits(std::string_view("00:11:22:AA:\0B:CC", 17), digits));
 }
 
 class MacCheck : public HostTest {
