@@ -1,0 +1,89 @@
+// Stand-in for the access-point controller daemon.
+//
+// Records its command line, goes to the background, writes /var/run/ac.pid and becomes
+// ready (what "wum ac" asks) after ac.ready_delay_ms, or dies then instead when
+// ac.die_before_ready exists. Ends on SIGTERM, ac.term_delay_ms later. The options are
+// recorded but not checked: the controller takes its command line as it comes.
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <unistd.h>
+
+#include "simtool.h"
+
+namespace {
+
+constexpr const char *kTool = "ac";
+constexpr const char *kPidFile = "/var/run/ac.pid";
+const std::string kReadyMark = std::string(simtool::kStateDir) + "/ac.ready";
+
+void become_ready()
+{
+    simtool::write_file(kReadyMark, std::to_string(getpid()) + "\n");
+    simtool::log_event(kTool, "ready", {});
+}
+
+void leave(int code)
+{
+    std::string text;
+    if (simtool::read_file(kReadyMark, &text) && atol(text.c_str()) == getpid())
+        unlink(kReadyMark.c_str());
+    if (simtool::read_file(kPidFile, &text) && atol(text.c_str()) == getpid())
+        unlink(kPidFile);
+    simtool::log_event(kTool, "exit", {std::to_string(code)});
+    exit(code);
+}
+
+long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    simtool::require_sandbox(kTool);
+    const long delay = simtool::setting_number(kTool, "ready_delay_ms", 0);
+    std::string unused;
+    const bool die = simtool::setting(kTool, "die_before_ready", &unused);
+    const long term_delay = simtool::setting_number(kTool, "term_delay_ms", 0);
+
+    simtool::block_signals();
+    bool ready = false;
+    simtool::daemonise([&] {
+        simtool::log_start(kTool, argc, argv);
+        simtool::write_file(kPidFile, std::to_string(getpid()) + "\n");
+        if (delay <= 0 && !die) {
+            become_ready();
+            ready = true;
+        }
+    });
+
+    const long ready_at = now_ms() + delay;
+    for (;;) {
+        int sig;
+        if (ready) {
+            sig = simtool::wait_signal(-1);
+        } else {
+            long left = ready_at - now_ms();
+            sig = left > 0 ? simtool::wait_signal(left) : 0;
+        }
+        if (sig == 0) {
+            if (die)
+                leave(1);
+            become_ready();
+            ready = true;
+            continue;
+        }
+        simtool::log_event(kTool, "signal", {simtool::signal_name(sig)});
+        if (sig == SIGTERM || sig == SIGINT) {
+            if (term_delay > 0)
+                usleep(static_cast<useconds_t>(term_delay) * 1000);
+            leave(0);
+        }
+    }
+}

@@ -1,0 +1,21 @@
+// Stand-in for the firmware's waiting daemons: polld and the migration and
+// access-point-manager timers. Goes to the background, writes /var/run/<name>.pid,
+// records every signal it receives (polld's SIGUSR1 wake-ups included) and ends on
+// SIGTERM.
+#include <string>
+
+#include <unistd.h>
+
+#include "simtool.h"
+
+int main(int argc, char **argv)
+{
+    simtool::require_sandbox(TOOL_NAME);
+    const std::string pid_file = std::string("/var/run/") + TOOL_NAME + ".pid";
+    simtool::block_signals();
+    simtool::daemonise([&] {
+        simtool::log_start(TOOL_NAME, argc, argv);
+        simtool::write_file(pid_file, std::to_string(getpid()) + "\n");
+    });
+    simtool::serve_until_terminated(TOOL_NAME, pid_file);
+}

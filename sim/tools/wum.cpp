@@ -1,0 +1,43 @@
+// Stand-in for the controller's management tool.
+//
+//   wum ac                  status 0 when the controller is ready, 1 before
+//   wum wtpflag --flag 2    prints the content of wum.wtpflag (nothing when absent)
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "simtool.h"
+
+namespace {
+
+constexpr const char *kTool = "wum";
+
+bool controller_ready()
+{
+    std::string text;
+    if (!simtool::read_file(std::string(simtool::kStateDir) + "/ac.ready", &text))
+        return false;
+    long pid = atol(text.c_str());
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    simtool::require_sandbox(kTool);
+    simtool::log_start(kTool, argc, argv);
+    if (argc == 2 && strcmp(argv[1], "ac") == 0)
+        return controller_ready() ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "wtpflag") == 0 && strcmp(argv[2], "--flag") == 0 &&
+        strcmp(argv[3], "2") == 0) {
+        std::string count;
+        if (simtool::setting(kTool, "wtpflag", &count))
+            fwrite(count.data(), 1, count.size(), stdout);
+        return 0;
+    }
+    fputs("usage: wum ac | wum wtpflag --flag 2\n", stderr);
+    return 2;
+}
