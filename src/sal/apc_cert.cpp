@@ -44,7 +44,7 @@ int field_value(const char *date, size_t len, size_t pos, size_t width)
     char text[8] = {};
     for (size_t i = 0; i < width && pos + i < len; ++i)
         text[i] = date[pos + i];
-    return atoi(text);
+    return atoi(text); // NOLINT(cert-err34-c): four characters at most cannot overflow
 }
 
 // Copies one line (without its end) into out, keeping at most size - 1 characters; the
