@@ -55,7 +55,7 @@ CUSTOM_API uint32_t sal_sys_mac_check(const char *mac)
     char text[kMacTextSize] = {};
     if (mac == nullptr || strnlen(mac, sizeof text) == sizeof text)
         return CUSTOM_E_FAIL;
-    memcpy(text, mac, strlen(mac));
+    memcpy(text, mac, strlen(mac) + 1);
 
     uint8_t given[6] = {};
     uint8_t sys[6] = {};

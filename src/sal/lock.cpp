@@ -1,7 +1,10 @@
 // Cross-process locks: a lock is held while its lock file exists. The migration and
 // AP-manager locks each pair with a timer process whose pid file the give reads.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "custom/host.h"
 #include "custom/sal.h"
@@ -46,10 +49,18 @@ int read_timer_pid(const char *path)
     FILE *f = fopen(path, "r");
     if (f == nullptr)
         return -1;
-    int pid = -1;
-    if (fscanf(f, "%d", &pid) != 1)
-        pid = -1;
+    // Read as text and converted with a range check: the file is another program's, and
+    // scanf's %d is undefined for a number beyond int.
+    char text[32] = {};
+    size_t n = fread(text, 1, sizeof text - 1, f);
     fclose(f);
+    text[n] = '\0';
+    char *end = nullptr;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    int pid = -1;
+    if (end != text && errno == 0 && value >= INT_MIN && value <= INT_MAX)
+        pid = static_cast<int>(value);
     remove(path);
     return pid;
 }
