@@ -26,14 +26,15 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 struct Options {
-    std::string mnt;          // empty: fresh tmpfs
-    std::vector<char *> argv; // command, null-terminated
+    std::string mnt;                // empty: fresh tmpfs
+    std::vector<std::string> words; // the command; copies, as init overwrites the originals
 };
 
 [[noreturn]] void die(const char *fmt, ...)
@@ -77,9 +78,7 @@ Options parse(int argc, char **argv)
     }
     if (i >= argc)
         usage();
-    for (; i < argc; i++)
-        o.argv.push_back(strdup(argv[i])); // init overwrites the originals
-    o.argv.push_back(nullptr);
+    o.words.assign(argv + i, argv + argc);
     return o;
 }
 
@@ -93,8 +92,8 @@ std::string staging_root()
 // A program named with a slash keeps working after the command's directory changes.
 void absolute_program(Options &o)
 {
-    if (strchr(o.argv[0], '/') != nullptr)
-        o.argv[0] = strdup(real_path(o.argv[0]).c_str());
+    if (o.words[0].find('/') != std::string::npos)
+        o.words[0] = real_path(o.words[0].c_str());
 }
 
 void write_file(const char *path, const std::string &text)
@@ -177,11 +176,15 @@ void populate_dev(const std::string &dev)
     make_file(dev + "/ttyS0", 0666);
 }
 
+// Only init's mount namespace is new: the launcher keeps the machine's /proc, where it
+// (and a sanitizer runtime in it) can still find itself.
 void build_file_system(const Options &o)
 {
     const std::string root = staging_root();
     const std::string bin = real_path("/bin"); // /usr/bin on a merged-/usr machine
 
+    if (unshare(CLONE_NEWNS) != 0)
+        die("mount namespace: %s", strerror(errno));
     do_mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE);
     // Scratch space for the overlays and the new /dev; the fresh /tmp hides it later.
     do_mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700");
@@ -237,8 +240,12 @@ int status_code(int status)
     if (g_command == 0) {
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
-        execvp(o.argv[0], o.argv.data());
-        fprintf(stderr, "sandbox-run: %s: %s\n", o.argv[0], strerror(errno));
+        std::vector<char *> args;
+        for (const std::string &w : o.words)
+            args.push_back(const_cast<char *>(w.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        fprintf(stderr, "sandbox-run: %s: %s\n", args[0], strerror(errno));
         _exit(errno == ENOENT ? 127 : 126); // as a shell reports it
     }
     signal(SIGTERM, forward);
@@ -269,13 +276,12 @@ int main(int argc, char **argv)
     absolute_program(o);
     if (geteuid() != 0)
         enter_user_namespace();
-    if (unshare(CLONE_NEWNS | CLONE_NEWPID) != 0)
-        die("namespaces: %s", strerror(errno));
-
+    // A fork into a new PID namespace; unshare() would send every later child of the
+    // launcher (a sanitizer's helper thread, say) into it, dead once init has ended.
     fflush(nullptr);
-    g_init = fork();
+    g_init = static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
     if (g_init < 0)
-        die("fork: %s", strerror(errno));
+        die("PID namespace: %s", strerror(errno));
     if (g_init == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL); // the sandbox never outlives its launcher
         init(argc, argv, o);
