@@ -69,12 +69,12 @@ const char *operand(const char *path, Path buf)
 
 // Runs a tool with its standard output going to a fresh scratch file and hands the file back
 // for reading from its start. Null when the file cannot be made; *status gets the tool's.
-FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, bool quiet = false)
+FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, int err_fd = -1)
 {
     int fd = custom::shell::create_scratch(scratch);
     if (fd < 0)
         return nullptr;
-    int rc = custom::shell::run_args_fd(argv, fd, quiet);
+    int rc = custom::shell::run_args_fd(argv, fd, err_fd);
     if (status != nullptr)
         *status = rc;
     FILE *f = lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "r") : nullptr;
@@ -82,6 +82,28 @@ FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status,
         close(fd);
     return f;
 }
+
+// A tool's standard error in a file without a name, to learn whether it complained.
+class ErrorOutput {
+public:
+    ErrorOutput() : f_(tmpfile()) {}
+    ~ErrorOutput()
+    {
+        if (f_ != nullptr)
+            fclose(f_);
+    }
+    ErrorOutput(const ErrorOutput &) = delete;
+    ErrorOutput &operator=(const ErrorOutput &) = delete;
+    int fd() const { return f_ != nullptr ? fileno(f_) : -1; }
+    bool silent() const
+    {
+        struct stat st;
+        return f_ != nullptr && fstat(fileno(f_), &st) == 0 && st.st_size == 0;
+    }
+
+private:
+    FILE *f_;
+};
 
 void close_scratch(FILE *f, const char *scratch)
 {
@@ -167,7 +189,7 @@ void write_md5(const char *dir, const char *name)
         return;
     if (format(file, PATH_LEN, "%s/%s", dir, name)) {
         const char *argv[] = {"md5sum", file, nullptr};
-        custom::shell::run_args_fd(argv, fd, false);
+        custom::shell::run_args_fd(argv, fd, -1);
     }
     close(fd);
 }
@@ -328,7 +350,8 @@ uint32_t list_archive(const char *upload, const char *option, custom::apfw::List
         return REJECTED;
     const char *argv[] = {"tar", option, upload, nullptr};
     int status = -1;
-    FILE *f = run_to_scratch(argv, scratch, &status);
+    ErrorOutput errors;
+    FILE *f = run_to_scratch(argv, scratch, &status, errors.fd());
     if (f == nullptr)
         return CUSTOM_E_FILE_OPEN;
     char piece[PIECE];
@@ -342,7 +365,9 @@ uint32_t list_archive(const char *upload, const char *option, custom::apfw::List
             listing->sums = true;
     }
     close_scratch(f, scratch);
-    return status == 0 && !scan.hostile() ? OK : REJECTED;
+    // tar warns when it rewrites a name (a leading "/" or "../" dropped) and then lists the
+    // rewritten name: a complaint of any kind refuses the archive.
+    return status == 0 && errors.silent() && !scan.hostile() ? OK : REJECTED;
 }
 
 // md5sum of one unpacked entry against its expected checksum.
@@ -572,7 +597,10 @@ CUSTOM_API uint32_t sal_apc_ap_upg_num_get(void)
     if (!custom::shell::pid_name(scratch, sizeof scratch, UPG_PREFIX))
         return 0;
     const char *argv[] = {"wum", "wtpflag", "--flag", "2", nullptr};
-    FILE *f = run_to_scratch(argv, scratch, nullptr, true);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    FILE *f = run_to_scratch(argv, scratch, nullptr, null);
+    if (null >= 0)
+        close(null);
     if (f == nullptr)
         return 0;
     char piece[64];

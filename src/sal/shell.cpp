@@ -67,7 +67,7 @@ int run_args(const char *const argv[], const char *out_path)
     return wait_for(pid);
 }
 
-int run_args_fd(const char *const argv[], int out_fd, bool drop_errors)
+int run_args_fd(const char *const argv[], int out_fd, int err_fd)
 {
     if (argv == nullptr || argv[0] == nullptr || out_fd < 0)
         return -1;
@@ -75,8 +75,8 @@ int run_args_fd(const char *const argv[], int out_fd, bool drop_errors)
     if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
     int rc = posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    if (rc == 0 && drop_errors)
-        rc = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (rc == 0 && err_fd >= 0)
+        rc = posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
     pid_t pid = -1;
     if (rc == 0)
         rc = posix_spawnp(&pid, argv[0], &actions, nullptr, as_argv(argv), environ);

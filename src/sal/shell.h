@@ -19,9 +19,9 @@ void run_all(std::span<const char *const> lines);
 // truncated). Result: the exit status, or -1 when it could not be started or did not exit.
 int run_args(const char *const argv[], const char *out_path);
 
-// As run_args, with standard output going to the open descriptor out_fd and, with
-// drop_errors set, standard error to /dev/null.
-int run_args_fd(const char *const argv[], int out_fd, bool drop_errors);
+// As run_args, with standard output going to the open descriptor out_fd and standard error
+// to err_fd, or left as it is when err_fd is negative.
+int run_args_fd(const char *const argv[], int out_fd, int err_fd);
 
 // Creates a scratch file at path for reading and writing: whatever is there is removed first
 // (a planted link goes, its target is untouched) and the file is made exclusively, so it is

@@ -1,0 +1,641 @@
+// Access-point firmware store, run inside the sandbox against the real busybox tar, gzip and
+// md5sum and the stand-ins apheader and wum: uploads in both formats, the checks that refuse
+// hostile archives, the listing of the store and the upgrade count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "custom/sal.h"
+#include "sandbox.h"
+
+namespace fs = std::filesystem;
+using sandbox::exists;
+using sandbox::read_file;
+using sandbox::write_file;
+
+namespace {
+
+constexpr uint32_t REJECTED = static_cast<uint32_t>(-1);
+const std::string kStore = "/tmp/apfw/";
+const std::string kUp = "/tmp/up/";
+
+uint32_t save(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save(p.c_str(), n, r); }
+uint32_t bin1(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin1(p.c_str(), n, r); }
+uint32_t bin2(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin2(p.c_str(), n, r); }
+
+// ---- files and trees ----
+
+// Every path below root with what it is: file content, link target or "dir".
+using Tree = std::map<std::string, std::string>;
+
+Tree tree(const std::string &root)
+{
+    Tree t;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(root, ec)))
+        return t;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto &p = it->path();
+        auto st = fs::symlink_status(p, ec);
+        if (fs::is_symlink(st))
+            t[p] = "-> " + fs::read_symlink(p, ec).string();
+        else if (fs::is_directory(st))
+            t[p] = "dir";
+        else
+            t[p] = read_file(p);
+    }
+    return t;
+}
+
+// The store's directories, sorted.
+std::vector<std::string> store_dirs()
+{
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (auto &e : fs::directory_iterator(kStore, ec))
+        v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string md5_of(const std::string &path)
+{
+    std::string out;
+    sandbox::run({"md5sum", path}, &out);
+    return out.substr(0, 32);
+}
+
+std::string md5sum_line(const std::string &path) { return md5_of(path) + "  " + path + "\n"; }
+
+bool is_link(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A header-format upload in kUp.
+std::string image(const std::string &name, const std::string &header, const std::string &payload = "payload\n")
+{
+    fs::create_directories(kUp);
+    std::string path = kUp + name;
+    EXPECT_TRUE(sandbox::write_test_image(path, header, payload));
+    return path;
+}
+
+// A gzip tar archive made with the real tar from the given files (name -> content), listed in
+// this order; names may hold directories.
+std::string archive(const std::string &name, const std::vector<std::pair<std::string, std::string>> &files)
+{
+    const std::string src = "/tmp/src-" + name;
+    fs::remove_all(src);
+    std::vector<std::string> args = {"tar", "-czf", kUp + name, "-C", src};
+    for (auto &[entry, content] : files) {
+        fs::create_directories(fs::path(src + "/" + entry).parent_path());
+        EXPECT_TRUE(write_file(src + "/" + entry, content));
+        args.push_back(entry);
+    }
+    fs::create_directories(kUp);
+    EXPECT_EQ(sandbox::run(args), 0);
+    fs::remove_all(src);
+    return kUp + name;
+}
+
+const std::string kFwinfo = "FWINFO-T1-model-2.1-ext-CAPWAP-c9.txt";
+const std::string kArchiveDir = kStore + "T1-model-2.1-c9-ext";
+const std::string kPayload = std::string(5000, 'f') + "irmware\n";
+
+std::string md5_text(const std::string &text)
+{
+    write_file("/tmp/md5-input", text);
+    std::string d = md5_of("/tmp/md5-input");
+    unlink("/tmp/md5-input");
+    return d;
+}
+
+// A correct archive with checksums.
+std::string good_archive(const std::string &name = "fw.tgz")
+{
+    return archive(name, {{kFwinfo, ""}, {"fw.bin", kPayload}, {"md5sums", "fw.bin:" + md5_text(kPayload) + "\n"}});
+}
+
+// Minimal ustar writer for entries the real tar will not make: absolute names, "..", links
+// out and pipes. Gzipped with the real gzip.
+struct RawEntry {
+    std::string name;
+    char type; // '0' file, '1' hard link, '2' symbolic link, '5' directory, '6' pipe
+    std::string data_or_link;
+};
+
+void octal(char *field, size_t width, size_t value) { snprintf(field, width, "%0*zo", int(width - 1), value); }
+
+std::string raw_archive(const std::string &name, const std::vector<RawEntry> &entries)
+{
+    std::string tar;
+    for (auto &e : entries) {
+        char h[512] = {};
+        snprintf(h, 100, "%s", e.name.c_str());
+        octal(h + 100, 8, e.type == '5' ? 0755 : 0644);
+        octal(h + 108, 8, 0);
+        octal(h + 116, 8, 0);
+        bool file = e.type == '0';
+        octal(h + 124, 12, file ? e.data_or_link.size() : 0);
+        octal(h + 136, 12, 1700000000);
+        h[156] = e.type;
+        if (e.type == '1' || e.type == '2')
+            snprintf(h + 157, 100, "%s", e.data_or_link.c_str());
+        memcpy(h + 257, "ustar", 6);
+        memcpy(h + 263, "00", 2);
+        memset(h + 148, ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char c : h)
+            sum += c;
+        snprintf(h + 148, 8, "%06o", sum);
+        tar.append(h, 512);
+        if (file) {
+            tar += e.data_or_link;
+            tar.append((512 - e.data_or_link.size() % 512) % 512, '\0');
+        }
+    }
+    tar.append(1024, '\0');
+    fs::create_directories(kUp);
+    std::string path = kUp + name;
+    EXPECT_TRUE(write_file(path, tar));
+    EXPECT_EQ(sandbox::run({"gzip", "-f", path}), 0);
+    EXPECT_EQ(rename((path + ".gz").c_str(), path.c_str()), 0);
+    return path;
+}
+
+class FwStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove_all(kStore);
+        fs::remove_all(kUp);
+        sandbox::clear_log("apheader");
+        sandbox::clear_log("wum");
+        memset(&rec_, 0, sizeof rec_);
+        strcpy(rec_.file_name, "untouched");
+    }
+
+    // Files a first image so that rejections can show the store kept it.
+    Tree previous()
+    {
+        EXPECT_EQ(save(image("old.img", "OLD-m-1-2-e"), "old.img", nullptr), 0u);
+        Tree t = tree(kStore);
+        EXPECT_EQ(t.size(), 3u);
+        return t;
+    }
+
+    sal_apc_ap_fw_info_t rec_;
+};
+
+// ---- header format ----
+
+TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
+{
+    std::string up = image("a.img", "A,B-model-1.2-7-ext-0123-Y\n");
+    ASSERT_EQ(save(up, "fw.bin", &rec_), 0u);
+
+    const std::string a = kStore + "A-model-v1.2-c7-ext", b = kStore + "B-model-v1.2-c7-ext";
+    EXPECT_EQ(store_dirs(), (std::vector<std::string>{"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext"}));
+    EXPECT_FALSE(is_link(a + "/fw.bin"));
+    EXPECT_EQ(read_file(a + "/fw.bin"), "LCIMG1 27\nA,B-model-1.2-7-ext-0123-Y\npayload\n");
+    EXPECT_TRUE(is_link(b + "/fw.bin"));
+    EXPECT_EQ(fs::read_symlink(b + "/fw.bin"), a + "/fw.bin");
+    EXPECT_EQ(read_file(a + "/.md5"), md5sum_line(a + "/fw.bin"));
+    EXPECT_EQ(read_file(b + "/.md5"), md5sum_line(b + "/fw.bin"));
+    EXPECT_FALSE(exists(up));
+
+    EXPECT_STREQ(rec_.part1, "A");
+    EXPECT_STREQ(rec_.part2, "model");
+    EXPECT_STREQ(rec_.part3, "v1.2");
+    EXPECT_STREQ(rec_.part4, "c7");
+    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_STREQ(rec_.file_name, "untouched");
+    struct stat st;
+    ASSERT_EQ(stat((b + "/fw.bin").c_str(), &st), 0);
+    EXPECT_EQ(rec_.size, st.st_size);
+    EXPECT_EQ(std::string(rec_.time_text), std::to_string(st.st_atime));
+    EXPECT_EQ(std::string(rec_.md5), md5_of(a + "/fw.bin"));
+
+    auto calls = sandbox::invocations("apheader");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"apheader", "-e", up}));
+    EXPECT_FALSE(exists("/tmp/apimgchk." + std::to_string(getpid())));
+}
+
+struct HeaderCase {
+    std::string header;
+    const char *dir; // null: rejected
+    const char *why;
+};
+
+TEST_F(FwStore, HeaderFieldsFlagAndNamesDecideAcceptance)
+{
+    const HeaderCase cases[] = {
+        {"A-m-1-2-e", "A-m-v1-c2-e", "five fields without a line end"},
+        {"A-m-1-2-e\n", nullptr, "the line end stays in the fifth field"},
+        {"A-m-1-2", nullptr, "four fields"},
+        {"A-m-1-2-e-sum-N", nullptr, "one-letter flag other than Y"},
+        {"A-m-1-2-e-sum-N-more\n", nullptr, "one-letter flag other than Y, more fields"},
+        {"A-m-1-2-e-sum-Y", "A-m-v1-c2-e", "flag Y"},
+        {"A-m-1-2-e-sum-Yes", "A-m-v1-c2-e", "longer flag"},
+        {"A-m-1-2-e-sum-N\n", "A-m-v1-c2-e", "flag as last field with its line end"},
+        {"--A--m-1-2-e-sum-Y-x-y\n", "A-m-v1-c2-e", "separator runs and ignored fields"},
+        {"A-" + std::string(32, 'p') + "-1-2-e", nullptr, "part of 32 characters"},
+        {"A-m-" + std::string(31, '1') + "-2-e", nullptr, "31 characters, 32 with the v"},
+        {"A/x-m-1-2-e", nullptr, "slash in a target"},
+        {"A,../x-m-1-2-e", nullptr, "slash and dot-dot in the second target"},
+        {"..-m-1-2-e", nullptr, "dot-dot target"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Tree before = previous();
+        std::string up = image("h.img", c.header);
+        uint32_t rc = bin2(up, "fw.bin", nullptr);
+        if (c.dir == nullptr) {
+            EXPECT_EQ(rc, REJECTED);
+            EXPECT_EQ(tree(kStore), before);
+            EXPECT_TRUE(exists(up)); // the format routine leaves it; the upload call removes it
+        } else {
+            EXPECT_EQ(rc, 0u);
+            EXPECT_EQ(store_dirs(), std::vector<std::string>{c.dir});
+        }
+    }
+}
+
+TEST_F(FwStore, TargetListOfOnlyCommasIsFiledOnceUnderTheWholeList)
+{
+    ASSERT_EQ(save(image("c.img", ",,,-m-1-2-e-0123abc-Y\n"), "fw.bin", &rec_), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{",,,-m-v1-c2-e"});
+    EXPECT_EQ(read_file(kStore + ",,,-m-v1-c2-e/.md5"), "0123abc\n");
+    EXPECT_STREQ(rec_.part1, ",,,");
+    EXPECT_STREQ(rec_.md5, "0123abc\n");
+
+    ASSERT_EQ(save(image("c.img", ",-m-1-2-e"), "fw.bin", nullptr), 0u);
+    EXPECT_EQ(read_file(kStore + ",-m-v1-c2-e/.md5"), "\n"); // five fields: no checksum text
+}
+
+TEST_F(FwStore, UploadNamedLikeAnOptionIsPassedAsAPath)
+{
+    image("-e", "A-m-1-2-e");
+    ASSERT_EQ(chdir(kUp.c_str()), 0);
+    EXPECT_EQ(save("-e", "fw.bin", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"A-m-v1-c2-e"});
+    EXPECT_EQ(sandbox::invocations("apheader").at(0), (std::vector<std::string>{"apheader", "-e", "./-e"}));
+
+    archive("-rf", {{kFwinfo, ""}, {"fw.bin", kPayload}});
+    EXPECT_EQ(save("-rf", "fw.tgz", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(FwStore, StoredFileNameIsChecked)
+{
+    Tree before = previous();
+    for (const char *name : {"", "-x", "..", "a/b", "a b"}) {
+        EXPECT_EQ(save(image("n.img", "A-m-1-2-e"), name, nullptr), REJECTED) << name;
+        EXPECT_EQ(save(good_archive(), name, nullptr), REJECTED) << name;
+    }
+    EXPECT_EQ(tree(kStore), before);
+    EXPECT_EQ(save(image("n.img", "A-m-1-2-e"), "ap-fw_1.2+b.bin", nullptr), 0u);
+}
+
+TEST_F(FwStore, NullArgumentsAndAnUnwritableScratchName)
+{
+    EXPECT_EQ(sal_apc_ap_fw_save_bin2(nullptr, "n", nullptr), 499u);
+    EXPECT_EQ(sal_apc_ap_fw_save_bin2("/tmp/x", nullptr, nullptr), 499u);
+    EXPECT_EQ(sal_apc_ap_fw_save_bin1(nullptr, "n", nullptr), 499u);
+    EXPECT_EQ(sal_apc_ap_fw_save_bin1("/tmp/x", nullptr, nullptr), 499u);
+    EXPECT_EQ(sal_apc_ap_fw_save(nullptr, "n", nullptr), REJECTED);
+
+    // A directory where the tool's output should go: the output file cannot be made.
+    const std::string scratch = "/tmp/apimgchk." + std::to_string(getpid());
+    fs::create_directories(scratch + "/keep");
+    EXPECT_EQ(bin2(image("s.img", "A-m-1-2-e"), "fw.bin", nullptr), 487u);
+    EXPECT_EQ(bin1(good_archive(), "fw.tgz", nullptr), 487u);
+    EXPECT_FALSE(exists(kStore));
+    EXPECT_TRUE(exists(scratch + "/keep"));
+}
+
+TEST_F(FwStore, ScratchFilesDoNotFollowPlantedLinks)
+{
+    write_file("/tmp/victim", "precious\n");
+    const std::string pid = std::to_string(getpid());
+    for (const std::string &s : std::vector<std::string>{"/tmp/apimgchk." + pid, "/tmp/apfw_md5", "/tmp/ap_upg_num." + pid})
+        ASSERT_EQ(symlink("/tmp/victim", s.c_str()), 0);
+    ASSERT_EQ(symlink("/tmp/victimdir", "/tmp/apfw_untar"), 0);
+    fs::create_directories("/tmp/victimdir");
+    sandbox::set("wum", "wtpflag", "3\n");
+
+    EXPECT_EQ(save(image("v.img", "A-m-1-2-e"), "fw.bin", nullptr), 0u);
+    EXPECT_EQ(save(good_archive(), "fw.tgz", nullptr), 0u);
+    EXPECT_EQ(sal_apc_ap_upg_num_get(), 3u);
+
+    EXPECT_EQ(read_file("/tmp/victim"), "precious\n");
+    EXPECT_TRUE(fs::is_empty("/tmp/victimdir"));
+    for (const std::string &s : std::vector<std::string>{"/tmp/apimgchk." + pid, "/tmp/apfw_md5", "/tmp/ap_upg_num." + pid,
+                                                        "/tmp/apfw_untar"})
+        EXPECT_FALSE(exists(s)) << s;
+}
+
+// ---- archive format ----
+
+TEST_F(FwStore, ArchiveWithChecksumsIsVerifiedAndFiled)
+{
+    std::string up = good_archive();
+    ASSERT_EQ(save(up, "fw.tgz", &rec_), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    const std::string file = kArchiveDir + "/fw.tgz";
+    EXPECT_EQ(read_file(kArchiveDir + "/.md5"), md5sum_line(file));
+    EXPECT_FALSE(exists(up));
+    EXPECT_FALSE(exists("/tmp/apfw_untar"));
+    EXPECT_FALSE(exists("/tmp/apfw_md5"));
+    EXPECT_STREQ(rec_.part1, "T1");
+    EXPECT_STREQ(rec_.part2, "model");
+    EXPECT_STREQ(rec_.part3, "2.1");
+    EXPECT_STREQ(rec_.part4, "c9");
+    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_STREQ(rec_.file_name, "untouched");
+    EXPECT_EQ(rec_.size, static_cast<int32_t>(fs::file_size(file)));
+    EXPECT_EQ(std::string(rec_.md5), md5_of(file));
+    EXPECT_EQ(sandbox::invocations("apheader").size(), 1u); // header format tried first
+}
+
+TEST_F(FwStore, ArchiveChecksumsMustMatchExactly)
+{
+    const std::string good = md5_text(kPayload), other = md5_text("other");
+    std::string upper = good;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    struct Case {
+        std::string sums;
+        bool ok;
+        const char *why;
+    } const cases[] = {
+        {"fw.bin:" + good + "\n", true, "right checksum"},
+        {"fw.bin:" + upper + "\n", true, "upper-case checksum"},
+        {"\n:" + other + "\nfw.bin:" + good + "\n\n", true, "blank and nameless lines skipped"},
+        {"fw.bin:" + good + "\ndir/part.bin:" + md5_text("part") + "\n", true, "entry in a directory"},
+        {"fw.bin:" + other + "\n", false, "wrong checksum"},
+        {"fw.bin:" + good.substr(0, 1) + "\n", false, "one-character checksum"},
+        {"fw.bin:" + good.substr(4, 20) + "\n", false, "part of the checksum"},
+        {"fw.bin:\n", false, "no checksum"},
+        {"fw.bin\n", false, "no colon"},
+        {"fw.bin:" + good + "\nmissing.bin:" + good + "\n", false, "entry not in the archive"},
+        {"dir:" + good + "\n", false, "a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Tree before = previous();
+        std::string up = archive("c.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"dir/part.bin", "part"}, {"md5sums", c.sums}});
+        EXPECT_EQ(save(up, "fw.tgz", nullptr), c.ok ? 0u : REJECTED);
+        if (c.ok)
+            EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+        else
+            EXPECT_EQ(tree(kStore), before);
+        EXPECT_FALSE(exists(up));
+        EXPECT_FALSE(exists("/tmp/apfw_untar"));
+        EXPECT_FALSE(exists("/tmp/apfw_md5"));
+    }
+}
+
+TEST_F(FwStore, ArchiveWithoutChecksumsIsFiledUnverified)
+{
+    ASSERT_EQ(save(archive("u.tgz", {{"fw.bin", kPayload}, {kFwinfo, "ignored"}}), "fw.tgz", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+}
+
+TEST_F(FwStore, ArchiveNameAndContentRejections)
+{
+    Tree before = previous();
+    std::string big(3 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13); // compresses badly
+    const std::string full = archive("full.tgz", {{kFwinfo, ""}, {"fw.bin", big}});
+    std::string cut = read_file(full);
+    cut.resize(cut.size() / 2);
+    struct Case {
+        std::string path;
+        const char *why;
+    } const cases[] = {
+        {archive("l.tgz", {{"FWINFO-T1-model-2.1-ext-capwap-c9.txt", ""}, {"fw.bin", kPayload}}), "lower-case capwap"},
+        {archive("s.tgz", {{"FWINFO-T1-model-2.1-ext-CAPWAP.txt", ""}}), "six fields"},
+        {archive("n.tgz", {{"fw.bin", kPayload}}), "no FWINFO"},
+        {archive("d.tgz", {{"top/" + kFwinfo, ""}}), "FWINFO not at the top"},
+        {archive("p.tgz", {{"FWINFO-T/1-model-2.1-ext-CAPWAP-c9.txt/x", ""}}), "slash in a part"},
+        {(write_file(kUp + "plain", "FWINFO-T1-model-2.1-ext-CAPWAP-c9.txt\n"), kUp + "plain"), "not gzip"},
+        {(write_file(kUp + "empty", ""), kUp + "empty"), "empty file"},
+        {(write_file(kUp + "cut.tgz", cut), kUp + "cut.tgz"), "truncated archive"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(save(c.path, "fw.tgz", nullptr), REJECTED) << c.why;
+        EXPECT_FALSE(exists(c.path)) << c.why;
+    }
+    EXPECT_EQ(tree(kStore), before);
+}
+
+TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
+{
+    fs::create_directories("/tmp/outside");
+    write_file("/tmp/outside/file", "outside\n");
+    const std::string sums = "md5sums";
+    const std::string sum_line = "fw.bin:" + md5_text(kPayload) + "\n";
+    const RawEntry info{kFwinfo, '0', ""}, fw{"fw.bin", '0', kPayload}, md5s{sums, '0', sum_line};
+    struct Case {
+        std::vector<RawEntry> entries;
+        const char *why;
+    } const cases[] = {
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name"},
+        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name"},
+        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name"},
+        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it"},
+        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out"},
+        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out"},
+        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link"},
+        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe"},
+        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside"},
+        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path"},
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums"},
+    };
+    Tree before = previous();
+    Tree tmp = tree("/tmp");
+    for (const auto &c : cases) {
+        std::string up = raw_archive("h.tgz", c.entries);
+        tmp[up] = read_file(up);
+        tmp["/tmp/up"] = "dir";
+        EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED) << c.why;
+        EXPECT_EQ(tree("/tmp"), tmp) << c.why;
+        unlink(up.c_str());
+        tmp.erase(up);
+    }
+    EXPECT_EQ(tree(kStore), before);
+
+    // The same entries kept inside pass: the checks are not merely refusing links.
+    std::string ok = raw_archive("ok.tgz", {info, fw, {"d", '5', ""}, {"l", '2', "d"}, {"l/x", '0', "x"},
+                                            {"h", '1', "fw.bin"}, md5s});
+    EXPECT_EQ(bin1(ok, "fw.tgz", nullptr), 0u);
+}
+
+TEST_F(FwStore, UploadFromAnotherFileSystemIsMoved)
+{
+    std::string path = "/mnt/upload.img";
+    ASSERT_TRUE(sandbox::write_test_image(path, "A-m-1-2-e"));
+    ASSERT_EQ(save(path, "fw.bin", nullptr), 0u);
+    EXPECT_FALSE(exists(path));
+    EXPECT_EQ(read_file(kStore + "A-m-v1-c2-e/fw.bin"), "LCIMG1 9\nA-m-1-2-epayload\n");
+}
+
+TEST_F(FwStore, EachAcceptedUploadLeavesOnlyItsOwnDirectories)
+{
+    fs::create_directories(kStore + "stale-dir/sub");
+    write_file(kStore + "stale-file", "x");
+    write_file(kStore + ".hidden", "x");
+    ASSERT_EQ(symlink("/tmp/outside", (kStore + "stale-link").c_str()), 0);
+    fs::create_directories("/tmp/outside");
+    write_file("/tmp/outside/keep", "x");
+
+    ASSERT_EQ(save(image("1.img", "A,B,C-m-1-2-e"), "fw.bin", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), (std::vector<std::string>{"A-m-v1-c2-e", "B-m-v1-c2-e", "C-m-v1-c2-e"}));
+    EXPECT_TRUE(exists("/tmp/outside/keep"));
+    ASSERT_EQ(save(good_archive(), "fw.tgz", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    ASSERT_EQ(save(image("2.img", "Z-m-1-2-e"), "fw.bin", nullptr), 0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"Z-m-v1-c2-e"});
+    EXPECT_EQ(tree(kStore).size(), 3u);
+}
+
+// ---- listing ----
+
+struct Listed {
+    sal_apc_ap_fw_info_t *list = nullptr;
+    uint32_t count = 99;
+    uint32_t rc = 0;
+    Listed() { rc = sal_apc_ap_fw_info_get(&list, &count); }
+    ~Listed() { free(list); } // the caller releases the list with the standard call
+};
+
+TEST_F(FwStore, ListingAMissingOrEmptyStoreGivesNoList)
+{
+    {
+        Listed l;
+        EXPECT_EQ(l.rc, 0u);
+        EXPECT_EQ(l.list, nullptr);
+        EXPECT_EQ(l.count, 0u);
+    }
+    fs::create_directories(kStore);
+    write_file(kStore + ".only-hidden", "");
+    Listed l;
+    EXPECT_EQ(l.rc, 0u);
+    EXPECT_EQ(l.list, nullptr);
+    EXPECT_EQ(l.count, 0u);
+
+    sal_apc_ap_fw_info_t *list = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(sal_apc_ap_fw_info_get(nullptr, &count), 499u);
+    EXPECT_EQ(sal_apc_ap_fw_info_get(&list, nullptr), 499u);
+}
+
+TEST_F(FwStore, ListingShowsCompleteImageDirectoriesOnly)
+{
+    auto dir = [](const std::string &name, const std::string &image, const char *md5) {
+        fs::create_directories(kStore + name);
+        if (!image.empty())
+            write_file(kStore + name + "/" + image, "image of " + name);
+        if (md5 != nullptr)
+            write_file(kStore + name + "/.md5", md5);
+    };
+    const std::string sum = "0123456789abcdef0123456789abcdef";
+    dir("A-m-v1-c2-e", "a.bin", (sum + "  /tmp/apfw/A-m-v1-c2-e/a.bin\n").c_str());
+    dir("B-m-v1-c2", "b.bin", sum.c_str());          // four parts: fifth empty
+    dir("C-m-v1", "c.bin", sum.c_str());             // three parts
+    dir("D-m-v1-c2-e", "", sum.c_str());             // no image
+    dir("E-m-v1-c2-e", "", sum.c_str());             // broken link as image
+    ASSERT_EQ(symlink("/tmp/nowhere", (kStore + "E-m-v1-c2-e/e.bin").c_str()), 0);
+    dir("F-m-v1-c2-e", "f.bin", nullptr);            // no .md5
+    dir(".G-m-v1-c2-e", "g.bin", sum.c_str());       // hidden
+    write_file(kStore + "H-m-v1-c2-e", "a file");    // not a directory
+    dir("L-m-v1-c2-e-x-y", "", sum.c_str());         // image through a link, extra parts
+    ASSERT_EQ(symlink((kStore + "A-m-v1-c2-e/a.bin").c_str(), (kStore + "L-m-v1-c2-e-x-y/l.bin").c_str()), 0);
+
+    Listed l;
+    ASSERT_EQ(l.rc, 0u);
+    ASSERT_EQ(l.count, 3u);
+    std::vector<sal_apc_ap_fw_info_t> recs(l.list, l.list + l.count);
+    std::sort(recs.begin(), recs.end(), [](auto &x, auto &y) { return strcmp(x.part1, y.part1) < 0; });
+    struct stat st;
+    ASSERT_EQ(stat((kStore + "A-m-v1-c2-e/a.bin").c_str(), &st), 0);
+
+    const auto &a = recs[0];
+    EXPECT_STREQ(a.part1, "A");
+    EXPECT_STREQ(a.part2, "m");
+    EXPECT_STREQ(a.part3, "v1");
+    EXPECT_STREQ(a.part4, "c2");
+    EXPECT_STREQ(a.part5, "e");
+    EXPECT_STREQ(a.file_name, "a.bin");
+    EXPECT_EQ(a.size, st.st_size);
+    EXPECT_EQ(std::string(a.time_text), std::to_string(st.st_atime));
+    EXPECT_EQ(std::string(a.md5), sum);
+
+    EXPECT_STREQ(recs[1].part1, "B");
+    EXPECT_STREQ(recs[1].part4, "c2");
+    EXPECT_STREQ(recs[1].part5, "");
+    EXPECT_STREQ(recs[1].file_name, "b.bin");
+    EXPECT_EQ(std::string(recs[1].md5), sum);
+
+    EXPECT_STREQ(recs[2].part1, "L");
+    EXPECT_STREQ(recs[2].part5, "e");
+    EXPECT_STREQ(recs[2].file_name, "l.bin");
+    EXPECT_EQ(recs[2].size, st.st_size); // the link is followed
+}
+
+TEST_F(FwStore, ListingMatchesWhatTheUploadReported)
+{
+    ASSERT_EQ(save(image("a.img", "A,B-model-1.2-7-ext"), "fw.bin", &rec_), 0u);
+    Listed l;
+    ASSERT_EQ(l.count, 2u);
+    for (uint32_t i = 0; i < l.count; ++i) {
+        const auto &r = l.list[i];
+        EXPECT_STREQ(r.file_name, "fw.bin");
+        EXPECT_STREQ(r.part2, rec_.part2);
+        EXPECT_STREQ(r.part3, rec_.part3);
+        EXPECT_STREQ(r.part4, rec_.part4);
+        EXPECT_STREQ(r.part5, rec_.part5);
+        EXPECT_EQ(r.size, rec_.size);
+        EXPECT_STREQ(r.md5, rec_.md5);
+    }
+}
+
+// ---- upgrade count ----
+
+TEST_F(FwStore, UpgradeCountIsTheNumberWumPrints)
+{
+    struct Case {
+        const char *printed; // null: wum prints nothing
+        uint32_t want;
+    } const cases[] = {
+        {nullptr, 0}, {"", 0}, {"7\n", 7}, {"  42 upgrades\nmore\n", 42}, {"+5", 5}, {"none\n", 0}, {"-2\n", uint32_t(-2)},
+    };
+    for (const auto &c : cases) {
+        if (c.printed == nullptr)
+            sandbox::unset("wum", "wtpflag");
+        else
+            sandbox::set("wum", "wtpflag", c.printed);
+        EXPECT_EQ(sal_apc_ap_upg_num_get(), c.want) << (c.printed ? c.printed : "(nothing)");
+    }
+    for (const auto &call : sandbox::invocations("wum"))
+        EXPECT_EQ(call, (std::vector<std::string>{"wum", "wtpflag", "--flag", "2"}));
+    EXPECT_EQ(sandbox::invocations("wum").size(), std::size(cases));
+    EXPECT_FALSE(exists("/tmp/ap_upg_num." + std::to_string(getpid())));
+}
+
+} // namespace
