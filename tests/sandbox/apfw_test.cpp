@@ -492,7 +492,7 @@ TEST_F(FwStore, UploadFromAnotherFileSystemIsMoved)
     ASSERT_TRUE(sandbox::write_test_image(path, "A-m-1-2-e"));
     ASSERT_EQ(save(path, "fw.bin", nullptr), 0u);
     EXPECT_FALSE(exists(path));
-    EXPECT_EQ(read_file(kStore + "A-m-v1-c2-e/fw.bin"), "LCIMG1 9\nA-m-1-2-epayload\n");
+    EXPECT_EQ(read_file(kStore + "A-m-v1-c2-e/fw.bin"), "LCIMG1 9\nA-m-1-2-eimage payload\n");
 }
 
 TEST_F(FwStore, EachAcceptedUploadLeavesOnlyItsOwnDirectories)
