@@ -12,6 +12,7 @@ struct Driver {
     std::vector<DriverRequest> log;
     std::map<uint32_t, uint32_t> failByCode;
     std::function<uint32_t(uint32_t, const drv_req_t &)> fault;
+    std::function<uint32_t(uint32_t, drv_req_t &)> standIn;
 };
 
 Driver &driver()
@@ -62,6 +63,11 @@ void set_driver_fault(std::function<uint32_t(uint32_t, const drv_req_t &)> fault
     driver().fault = std::move(fault);
 }
 
+void set_driver_stand_in(std::function<uint32_t(uint32_t, drv_req_t &)> stand_in)
+{
+    driver().standIn = std::move(stand_in);
+}
+
 } // namespace simhost
 
 using namespace simhost;
@@ -74,7 +80,9 @@ extern "C" uint32_t glue_util_ioctl(uint32_t code, drv_req_t *req)
     uint32_t rc = E_INVALID;
     if (req != nullptr) {
         rc = injected_fault(code, *req);
-        if (rc == 0) {
+        if (rc == 0 && driver().standIn) {
+            rc = driver().standIn(code, *req);
+        } else if (rc == 0) {
             const DeviceModel *m = model_for(code);
             rc = m != nullptr ? m->request(code, req) : E_NOT_SUPPORTED;
         }

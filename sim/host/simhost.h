@@ -71,6 +71,9 @@ void clear_driver_log();
 void fail_driver(uint32_t code, uint32_t err);    // every request with that code; err 0 clears
 // A general fault: return non-zero to refuse the request (e.g. only for one port).
 void set_driver_fault(std::function<uint32_t(uint32_t code, const drv_req_t &req)> fault);
+// A stand-in driver: answers every request in place of the device models (after the
+// faults), e.g. to fill answer fields with chosen values. Null: the models answer again.
+void set_driver_stand_in(std::function<uint32_t(uint32_t code, drv_req_t &req)> stand_in);
 
 // A simulated device behind the driver channel.
 struct DeviceModel {
