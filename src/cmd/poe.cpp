@@ -8,6 +8,7 @@
 #include "custom/cfg.h"
 #include "custom/sal.h"
 
+using custom::cmd::first_arg;
 using custom::cmd::for_each_selected_port;
 using custom::cmd::is_negated;
 using custom::cmd::more_stopped;
@@ -17,12 +18,6 @@ using custom::cmd::print_port_error;
 namespace {
 
 constexpr uint32_t kBudgetAux = 60;
-
-// The first argument word; null when the line carries none.
-const char *first_word(uint32_t argc, char **argv)
-{
-    return argc >= 1 && argv != nullptr ? argv[0] : nullptr;
-}
 
 // ---- Value coding of the typed words ----
 
@@ -94,7 +89,7 @@ bool line_value(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(con
         *value = fallback;
         return true;
     }
-    const char *word = first_word(argc, argv);
+    const char *word = first_arg(argc, argv);
     if (word == nullptr)
         return false;
     *value = code(word);
@@ -160,7 +155,7 @@ CUSTOM_API CMD_HANDLER(cmd_custom_poe_limitMode_set)
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_class1_tolerance_set)
 {
     (void)ctx, (void)unused;
-    const char *word = first_word(argc, argv);
+    const char *word = first_arg(argc, argv);
     if (word == nullptr)
         return CUSTOM_OK;
     uint32_t value = static_cast<uint8_t>(sys_util_str2ul_ret(word));
