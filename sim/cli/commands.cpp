@@ -1,0 +1,128 @@
+// The simulator's own commands for modes, the running configuration and saving it.
+#include <cstdio>
+#include <cstring>
+
+#include "custom/host.h"
+#include "session.h"
+#include "simhost.h"
+#include "board.h"
+
+namespace switchsim {
+namespace {
+
+bool configure(const Call &c)
+{
+    c.session.enter(kConfig);
+    return true;
+}
+
+// "interface ge1-4,ge7": the ports of the list become the selection of interface mode.
+bool interface(const Call &c)
+{
+    custom_lpm_t mask{};
+    if (!simhost::parse_portlist(c.args[0], mask))
+        return c.session.fail("Invalid port list \"%s\": use port names such as ge1, ge1-4 or ge1,ge3,xe1.",
+                              c.args[0].c_str());
+    bool any = false;
+    for (uint32_t w : mask.bits)
+        any = any || w != 0;
+    if (!any)
+        return c.session.fail("No port selected.");
+    memcpy(g_selLpm, mask.bits, sizeof g_selLpm);
+    c.session.enter(kInterface);
+    return true;
+}
+
+bool exit_mode(const Call &c)
+{
+    switch (c.session.node()) {
+    case kInterface:
+        c.session.enter(kConfig);
+        break;
+    case kConfig:
+        c.session.enter(kExec);
+        break;
+    default:
+        c.session.quit();
+    }
+    return true;
+}
+
+bool end(const Call &c)
+{
+    c.session.enter(kExec);
+    return true;
+}
+
+bool show_running_config(const Call &c)
+{
+    std::string text;
+    uint32_t code = 0;
+    bool ok = c.session.running_config(text, &code);
+    c.session.pager().write(text);
+    return ok || c.session.fail("Running configuration incomplete: %s", sys_errStr_ret(code));
+}
+
+// The running configuration as a replayable file in the state directory.
+bool write_memory(const Call &c)
+{
+    const State *state = c.session.state();
+    if (state == nullptr)
+        return c.session.fail("No state directory.");
+    std::string text;
+    uint32_t code = 0;
+    if (!c.session.running_config(text, &code))
+        return c.session.fail("Running configuration incomplete: %s", sys_errStr_ret(code));
+    std::string path = state->startup_file();
+    FILE *f = fopen(path.c_str(), "w");
+    bool ok = f != nullptr && fputs(text.c_str(), f) >= 0;
+    ok = f != nullptr && fclose(f) == 0 && ok;
+    if (!ok)
+        return c.session.fail("Cannot write %s.", path.c_str());
+    printf("Building configuration...\n[OK]\n");
+    return true;
+}
+
+constexpr Command kModeCommands[] = {
+    {kExec, CMD_ATTR_LISTED, configure,
+     "configure",
+     "Enter configuration mode\n"},
+    {kExec, CMD_ATTR_LISTED, configure,
+     "configure terminal",
+     "Enter configuration mode\n"
+     "Configure from the terminal\n"},
+    {kConfig | kInterface, CMD_ATTR_LISTED, interface,
+     "interface PORTS",
+     "Select ports to configure\n"
+     "Port list, for example ge1, ge1-4 or ge1,ge3,xe1\n"},
+    {kAnyNode, CMD_ATTR_LISTED, exit_mode,
+     "exit",
+     "Leave the mode (in exec mode: end the session)\n"},
+    {kAnyNode, CMD_ATTR_HIDDEN, exit_mode,
+     "quit",
+     "Leave the mode\n"},
+    {kConfig | kInterface, CMD_ATTR_LISTED, end,
+     "end",
+     "Return to exec mode\n"},
+    {kAnyNode, CMD_ATTR_LISTED, show_running_config,
+     "show running-config",
+     "Show running system information\n"
+     "Current operating configuration\n"},
+    {kExec, CMD_ATTR_LISTED, write_memory,
+     "write",
+     "Save the running configuration\n"},
+    {kExec, CMD_ATTR_LISTED, write_memory,
+     "write memory",
+     "Save the running configuration\n"
+     "To the state directory (startup-config)\n"},
+    {kExec, CMD_ATTR_LISTED, show_running_config,
+     "write terminal",
+     "Save the running configuration\n"
+     "To the terminal\n"},
+};
+
+} // namespace
+
+std::span<const Command> mode_commands() { return kModeCommands; }
+
+} // namespace switchsim

@@ -1,0 +1,273 @@
+// switchsim: the switch simulator. Loads libcustom as the switch's host does and offers its
+// commands in exec, configuration and interface modes; interactive with line editing on a
+// terminal, line by line (echoing prompt and command) from a script or a pipe.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <histedit.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "custom/host.h"
+#include "demo.h"
+#include "library.h"
+#include "pager.h"
+#include "sandbox.h"
+#include "session.h"
+#include "simhost.h"
+#include "state.h"
+
+namespace {
+
+using switchsim::Session;
+
+struct Options {
+    std::string library = LIBCUSTOM_PATH;
+    std::string stateDir;
+    bool factory = false;
+    bool demo = false;
+    bool sandbox = true;
+    bool inside = false;
+};
+
+void usage(FILE *out)
+{
+    fprintf(out,
+            "usage: switchsim [options]\n"
+            "  --library PATH   libcustom to load (default: the built one)\n"
+            "  --state DIR      state directory: configuration store and flash (default: %s)\n"
+            "  --factory        start from factory state: clears the state directory first\n"
+            "  --demo           a demo switch: a few powered devices attached\n"
+            "  --no-sandbox     run outside the sandbox (commands that touch the switch's\n"
+            "                   files are then refused)\n"
+            "  --help           this text\n"
+            "Commands are read from the terminal, or line by line from standard input; the\n"
+            "exit status is non-zero when a command failed.\n",
+            switchsim::default_state_dir().c_str());
+}
+
+bool parse_options(int argc, char **argv, Options &o)
+{
+    enum { kLibrary = 1, kState, kFactory, kDemo, kNoSandbox, kInside, kHelp };
+    static const option longs[] = {
+        {"library", required_argument, nullptr, kLibrary},
+        {"state", required_argument, nullptr, kState},
+        {"factory", no_argument, nullptr, kFactory},
+        {"demo", no_argument, nullptr, kDemo},
+        {"no-sandbox", no_argument, nullptr, kNoSandbox},
+        {"inside-sandbox", no_argument, nullptr, kInside},
+        {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
+    };
+    int c;
+    while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
+        switch (c) {
+        case kLibrary: o.library = optarg; break;
+        case kState: o.stateDir = optarg; break;
+        case kFactory: o.factory = true; break;
+        case kDemo: o.demo = true; break;
+        case kNoSandbox: o.sandbox = false; break;
+        case kInside: o.inside = true; break;
+        case kHelp: usage(stdout); exit(0);
+        default: usage(stderr); return false;
+        }
+    }
+    if (optind < argc) {
+        usage(stderr);
+        return false;
+    }
+    return true;
+}
+
+int terminal_rows()
+{
+    winsize ws{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 ? ws.ws_row : 0;
+}
+
+// ---- Pipe mode ----
+
+// A line that ends in '?' (outside a quoted word) asks for help, as the key does.
+bool asks_help(const std::string &line)
+{
+    return !line.empty() && line.back() == '?' && !cli::split_line(line.substr(0, line.size() - 1)).openQuote;
+}
+
+int run_pipe(Session &s)
+{
+    bool ok = true;
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while (!s.done() && (n = getline(&buf, &cap, stdin)) >= 0) {
+        std::string line(buf, static_cast<size_t>(n));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        printf("%s%s\n", s.prompt().c_str(), line.c_str());
+        if (asks_help(line))
+            s.help(line.substr(0, line.size() - 1));
+        else
+            ok = s.run(line) && ok;
+        fflush(stdout);
+    }
+    free(buf);
+    return ok ? 0 : 1;
+}
+
+// ---- Interactive mode ----
+
+Session *session_of(EditLine *el)
+{
+    void *data = nullptr;
+    el_get(el, EL_CLIENTDATA, &data);
+    return static_cast<Session *>(data);
+}
+
+std::string before_cursor(EditLine *el)
+{
+    const LineInfo *li = el_line(el);
+    return std::string(li->buffer, static_cast<size_t>(li->cursor - li->buffer));
+}
+
+const char *prompt_text(EditLine *el)
+{
+    static std::string text;
+    text = session_of(el)->prompt();
+    return text.c_str();
+}
+
+unsigned char help_key(EditLine *el, int)
+{
+    std::string line = before_cursor(el);
+    if (cli::split_line(line).openQuote) {
+        el_insertstr(el, "?");
+        return CC_REFRESH;
+    }
+    printf("?\n");
+    session_of(el)->help(line);
+    fflush(stdout);
+    return CC_REDISPLAY;
+}
+
+unsigned char complete_key(EditLine *el, int)
+{
+    Session *s = session_of(el);
+    std::string line = before_cursor(el);
+    cli::SplitLine typed = cli::split_line(line);
+    std::string partial = typed.endsInBlank || typed.words.empty() ? "" : typed.words.back().text;
+    std::vector<std::string> candidates = s->complete(line);
+    if (candidates.size() == 1) {
+        el_insertstr(el, (candidates[0].substr(partial.size()) + " ").c_str());
+        return CC_REFRESH;
+    }
+    std::string prefix = cli::common_prefix(candidates);
+    if (prefix.size() > partial.size()) {
+        el_insertstr(el, prefix.substr(partial.size()).c_str());
+        return CC_REFRESH;
+    }
+    printf("\n");
+    if (candidates.empty()) {
+        s->help(line);
+    } else {
+        for (const std::string &c : candidates)
+            printf("%s  ", c.c_str());
+        printf("\n");
+    }
+    fflush(stdout);
+    return CC_REDISPLAY;
+}
+
+int run_interactive(Session &s, switchsim::Pager &pager)
+{
+    EditLine *el = el_init("switchsim", stdin, stdout, stderr);
+    History *hist = history_init();
+    HistEvent ev;
+    history(hist, &ev, H_SETSIZE, 500);
+    el_set(el, EL_CLIENTDATA, &s);
+    el_set(el, EL_PROMPT, prompt_text);
+    el_set(el, EL_EDITOR, "emacs");
+    el_set(el, EL_HIST, history, hist);
+    el_set(el, EL_ADDFN, "switchsim-help", "List what may follow", help_key);
+    el_set(el, EL_ADDFN, "switchsim-complete", "Complete the word", complete_key);
+    el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
+    el_set(el, EL_BIND, "^I", "switchsim-complete", nullptr);
+    bool ok = true;
+    int count = 0;
+    const char *got;
+    while (!s.done() && (got = el_gets(el, &count)) != nullptr) {
+        std::string line(got);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            history(hist, &ev, H_ENTER, line.c_str());
+        pager.set_rows(terminal_rows());
+        ok = s.run(line) && ok;
+        fflush(stdout);
+    }
+    if (got == nullptr)
+        printf("\n");
+    history_end(hist);
+    el_end(el);
+    return ok ? 0 : 1;
+}
+
+void show_banner(const switchsim::Library &lib)
+{
+    auto get = lib.function<uint32_t (*)(char *)>("sal_motd_get");
+    char text[256] = {};
+    if (get != nullptr && get(text) == 0 && text[0] != '\0')
+        printf("%s\n\n", text);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parse_options(argc, argv, o))
+        return 2;
+    if (o.stateDir.empty())
+        o.stateDir = switchsim::default_state_dir();
+    switchsim::State state;
+    std::string error;
+    if (!state.open(o.stateDir, &error)) {
+        fprintf(stderr, "switchsim: %s\n", error.c_str());
+        return 2;
+    }
+    if (o.factory && !state.wipe(&error)) {
+        fprintf(stderr, "switchsim: %s\n", error.c_str());
+        return 2;
+    }
+    if (o.sandbox && !o.inside && !switchsim::enter_sandbox(argv, state, &error)) {
+        fprintf(stderr, "switchsim: %s\n", error.c_str());
+        return 2;
+    }
+
+    simhost::reset();
+    bool stored = state.load_store();
+    switchsim::Library lib;
+    if (!lib.load(o.library, &error)) {
+        fprintf(stderr, "switchsim: %s\n", error.c_str());
+        return 2;
+    }
+    bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    switchsim::Pager pager(stdout, 0, STDIN_FILENO);
+    if (interactive)
+        pager.set_rows(terminal_rows());
+    simhost::set_more_sink([&pager](std::string_view text) { return pager.write(text); });
+    Session s(lib, &state, pager, o.inside);
+    if (!s.build(&error)) {
+        fprintf(stderr, "switchsim: malformed command row %s\n", error.c_str());
+        return 2;
+    }
+    if (stored && !s.apply_stored_config())
+        fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
+    if (o.demo)
+        switchsim::attach_demo_devices();
+    if (!interactive)
+        return run_pipe(s);
+    show_banner(lib);
+    return run_interactive(s, pager);
+}

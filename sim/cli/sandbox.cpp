@@ -1,0 +1,38 @@
+// Re-running switchsim under sandbox-run.
+#include "sandbox.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace switchsim {
+
+bool enter_sandbox(char **argv, const State &state, std::string *error)
+{
+#ifdef SANDBOX_RUN
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        *error = std::string("cannot find this program: ") + strerror(errno);
+        return false;
+    }
+    self[n] = '\0';
+    std::string flash = state.flash_dir();
+    std::vector<char *> args = {const_cast<char *>(SANDBOX_RUN), const_cast<char *>("--mnt"), flash.data(),
+                                const_cast<char *>("--"), self, const_cast<char *>("--inside-sandbox")};
+    for (char **a = argv + 1; *a != nullptr; ++a)
+        args.push_back(*a);
+    args.push_back(nullptr);
+    execv(SANDBOX_RUN, args.data());
+    *error = std::string("cannot start the sandbox ") + SANDBOX_RUN + ": " + strerror(errno) +
+             " (build the target sandbox, or use --no-sandbox)";
+    return false;
+#else
+    (void)argv, (void)state;
+    *error = "this build has no sandbox; use --no-sandbox";
+    return false;
+#endif
+}
+
+} // namespace switchsim

@@ -1,0 +1,18 @@
+// Running the simulator inside the project's sandbox, so that the library's file and process
+// services work on the sandbox's /tmp, /mnt, /var/run and stand-in programs.
+#ifndef SWITCHSIM_SANDBOX_H
+#define SWITCHSIM_SANDBOX_H
+
+#include <string>
+
+#include "state.h"
+
+namespace switchsim {
+
+// Starts this program again inside the sandbox with the state's flash directory as /mnt;
+// returns only when that is impossible (false, with the reason).
+bool enter_sandbox(char **argv, const State &state, std::string *error);
+
+} // namespace switchsim
+
+#endif

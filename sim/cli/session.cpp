@@ -1,0 +1,293 @@
+// Running typed lines: matching, the error messages, calling a row's handler as the host does.
+#include "session.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "custom/host.h"
+#include "simhost.h"
+
+namespace switchsim {
+namespace {
+
+constexpr char kHostname[] = "switch";
+
+// Library rows whose handlers touch the switch's file system; they run only in the sandbox.
+constexpr const char *kTargetPathRows[] = {"apcdbgfile", "ignore magic"};
+
+bool touches_target_paths(const char *syntax)
+{
+    for (const char *s : kTargetPathRows)
+        if (strcmp(s, syntax) == 0)
+            return true;
+    return false;
+}
+
+std::string vformat(const char *fmt, va_list ap)
+{
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    vsnprintf(s.data(), s.size() + 1, fmt, ap);
+    return s;
+}
+
+bool is_comment(std::string_view line)
+{
+    size_t first = line.find_first_not_of(" \t\r");
+    return first == std::string_view::npos || line[first] == '!';
+}
+
+} // namespace
+
+bool Session::add(uint32_t nodes, uint32_t attribute, const char *syntax, const char *help, Entry entry,
+                  std::string *error)
+{
+    std::string why;
+    if (!engine_.add(nodes, (attribute & ~kTouchesTargetPaths) == CMD_ATTR_HIDDEN, syntax, help != nullptr ? help : "", nullptr, &why)) {
+        *error = std::string("\"") + syntax + "\": " + why;
+        return false;
+    }
+    entries_.push_back(entry);
+    return true;
+}
+
+bool Session::build(std::string *error)
+{
+    for (const cmd_entry_t *row = library_.commands(); row->handler != nullptr; ++row)
+        if (!add(row->node, row->attribute, row->syntax, row->help, {row, nullptr}, error))
+            return false;
+    for (std::span<const Command> table : {mode_commands(), sim_commands()})
+        for (const Command &c : table)
+            if (!add(c.nodes, c.attribute, c.syntax, c.help, {nullptr, &c}, error))
+                return false;
+    return true;
+}
+
+std::string Session::prompt() const
+{
+    switch (node_) {
+    case kConfig: return std::string(kHostname) + "(config)# ";
+    case kInterface: return std::string(kHostname) + "(config-if)# ";
+    default: return std::string(kHostname) + "# ";
+    }
+}
+
+void Session::print(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    pager_.write(s);
+}
+
+bool Session::fail(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    printf("%% %s\n", s.c_str());
+    return false;
+}
+
+void Session::caret(size_t column)
+{
+    printf("%*s^\n", static_cast<int>(column), "");
+}
+
+void Session::report(const cli::Match &m, const cli::SplitLine &typed, size_t promptWidth)
+{
+    size_t column = m.word < typed.words.size() ? promptWidth + typed.words[m.word].column : 0;
+    switch (m.status) {
+    case cli::Status::Unknown:
+        caret(column);
+        fail("Unknown command.");
+        break;
+    case cli::Status::Ambiguous:
+        caret(column);
+        fail("Ambiguous command.");
+        break;
+    case cli::Status::Incomplete:
+        fail("Incomplete command.");
+        break;
+    case cli::Status::OutOfRange:
+        caret(column);
+        fail("Value out of range, expected %s.", m.token != nullptr ? m.token->text().c_str() : "a number");
+        break;
+    case cli::Status::BadMac:
+        caret(column);
+        fail("Invalid MAC address, expected A:B:C:D:E:F.");
+        break;
+    case cli::Status::OpenQuote:
+        caret(column);
+        fail("Missing closing quote.");
+        break;
+    default:
+        break;
+    }
+}
+
+bool Session::run_library_row(const cmd_entry_t &row, const cli::Match &m, const cli::SplitLine &typed)
+{
+    if (!sandboxed_ && touches_target_paths(row.syntax))
+        return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", row.syntax);
+    std::vector<const char *> words;
+    for (const cli::TypedWord &w : typed.words)
+        words.push_back(w.text.c_str());
+    std::vector<std::string> args = m.args;
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    cmd_ctx_t ctx{static_cast<uint32_t>(words.size()), words.data()};
+    uint32_t rc = row.handler(&ctx, nullptr, static_cast<uint32_t>(args.size()), argv.data());
+    fflush(stdout);
+    if (rc != 0)
+        return fail("%s", sys_errStr_ret(rc));
+    return true;
+}
+
+bool Session::run(std::string_view line)
+{
+    if (is_comment(line))
+        return true;
+    cli::SplitLine typed = cli::split_line(line);
+    size_t promptWidth = prompt().size();
+    cli::Match m = typed.openQuote ? engine_.match(node_, line) : engine_.match(node_, typed.words);
+    if (m.status != cli::Status::Ok && node_ == kInterface) {
+        // As in a configuration file: a global command ends the interface section.
+        cli::Match global = engine_.match(kConfig, typed.words);
+        if (global.status == cli::Status::Ok) {
+            node_ = kConfig;
+            m = global;
+        }
+    }
+    if (m.status != cli::Status::Ok) {
+        report(m, typed, promptWidth);
+        return false;
+    }
+    pager_.begin();
+    simhost::clear_more();
+    const Entry &e = entries_[m.command];
+    bool ok = false;
+    if (e.row != nullptr) {
+        ok = run_library_row(*e.row, m, typed);
+    } else if (!sandboxed_ && (e.own->attribute & kTouchesTargetPaths) != 0) {
+        ok = fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.own->syntax);
+    } else {
+        std::vector<std::string> words;
+        for (const cli::TypedWord &w : typed.words)
+            words.push_back(w.text);
+        ok = e.own->handler(Call{*this, m.args, words});
+    }
+    fflush(stdout);
+    simhost::clear_more();
+    if (state_ != nullptr && !state_->save_store())
+        ok = fail("Cannot save the configuration store in %s.", state_->dir().c_str());
+    return ok;
+}
+
+void Session::help(std::string_view line)
+{
+    cli::Status st = cli::Status::Ok;
+    std::vector<cli::HelpItem> items = engine_.help(node_, line, &st);
+    if (st != cli::Status::Ok) {
+        fail("%s", st == cli::Status::Ambiguous ? "Ambiguous command." : "Unknown command.");
+        return;
+    }
+    size_t width = 0;
+    for (const cli::HelpItem &i : items)
+        width = std::max(width, i.token.size());
+    for (const cli::HelpItem &i : items) {
+        if (i.help.empty())
+            printf("  %s\n", i.token.c_str());
+        else
+            printf("  %-*s  %s\n", static_cast<int>(width), i.token.c_str(), i.help.c_str());
+    }
+}
+
+bool Session::running_config(std::string &text, uint32_t *code) const
+{
+    *code = 0;
+    char *buf = nullptr;
+    size_t len = 0;
+    auto section = [&](auto write, const char *head) {
+        FILE *f = open_memstream(&buf, &len);
+        if (f == nullptr) {
+            *code = simhost::E_GENERIC;
+            return false;
+        }
+        g_cmdIsDiff = 0;
+        uint32_t rc = write(f);
+        fclose(f);
+        if (head == nullptr || g_cmdIsDiff != 0)
+            text += (head != nullptr ? std::string(head) + "\n" : "") + std::string(buf, len) + "!\n";
+        free(buf);
+        buf = nullptr;
+        if (rc != 0)
+            *code = rc;
+        return rc == 0;
+    };
+    text = "!\n";
+    bool ok = section(
+        [&](FILE *f) {
+            for (const cmd_save_entry_t *e = library_.global_writers(); e->selector != CMD_SAVE_END; ++e)
+                if (uint32_t rc = e->writer(f); rc != 0)
+                    return rc;
+            return 0u;
+        },
+        nullptr);
+    for (uint32_t p = 0; ok && p < sys_logic_port_num_ret(); ++p) {
+        std::string head = "interface " + simhost::port_name(p);
+        ok = section(
+            [&](FILE *f) {
+                for (const cmd_save_port_entry_t *e = library_.port_writers(); e->selector != CMD_SAVE_END; ++e)
+                    if (uint32_t rc = e->writer(f, p); rc != 0)
+                        return rc;
+                return 0u;
+            },
+            head.c_str());
+    }
+    if (ok)
+        ok = section(
+            [&](FILE *f) {
+                for (const cmd_save_entry_t *e = library_.line_writers(); e->selector != CMD_SAVE_END; ++e)
+                    if (uint32_t rc = e->writer(f); rc != 0)
+                        return rc;
+                return 0u;
+            },
+            "line console");
+    if (ok)
+        text += "end\n";
+    return ok;
+}
+
+bool Session::apply_stored_config()
+{
+    std::string text;
+    uint32_t code = 0;
+    if (!running_config(text, &code))
+        return false;
+    simhost::StdoutCapture quiet;
+    uint32_t saved = node_;
+    node_ = kConfig;
+    bool ok = true;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (line != "end")
+            ok = run(line) && ok;
+    }
+    node_ = saved;
+    memset(g_selLpm, 0, sizeof g_selLpm);
+    return ok;
+}
+
+} // namespace switchsim

@@ -1,0 +1,118 @@
+// A CLI session on the simulated switch: the modes, the command rows of libcustom and of the
+// simulator itself, running a typed line, help and completion.
+#ifndef SWITCHSIM_SESSION_H
+#define SWITCHSIM_SESSION_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "custom/cmd.h"
+#include "engine.h"
+#include "library.h"
+#include "pager.h"
+#include "state.h"
+
+namespace switchsim {
+
+enum Node : uint32_t {
+    kExec = CMD_NODE_EXEC,
+    kConfig = CMD_NODE_CONFIG,
+    kInterface = CMD_NODE_INTERFACE,
+    kAnyNode = CMD_NODE_EXEC | CMD_NODE_CONFIG | CMD_NODE_INTERFACE,
+};
+
+class Session;
+
+// What a simulator command's handler gets: the session, the typed words of the variable
+// parts in syntax order, and every typed word.
+struct Call {
+    Session &session;
+    const std::vector<std::string> &args;
+    const std::vector<std::string> &words;
+};
+
+// Attribute bit of a simulator command that touches the switch's file system: such commands
+// run only inside the sandbox.
+constexpr uint32_t kTouchesTargetPaths = 0x1;
+
+// A handler answers false when the command failed (after printing why, on a "% " line).
+using Handler = bool (*)(const Call &call);
+
+// A simulator command, defined like the library's rows: syntax, help and handler together.
+struct Command {
+    uint32_t nodes;                    // bit mask of Node
+    uint32_t attribute;                // CMD_ATTR_LISTED or CMD_ATTR_HIDDEN, kTouchesTargetPaths
+    Handler handler;
+    const char *syntax;
+    const char *help;
+};
+
+std::span<const Command> mode_commands(); // modes, running configuration, saving
+std::span<const Command> sim_commands();  // the simulated devices and direct service calls
+
+class Session {
+public:
+    Session(const Library &library, const State *state, Pager &pager, bool sandboxed)
+        : library_(library), state_(state), pager_(pager), sandboxed_(sandboxed) {}
+
+    // Offers the library's rows and the simulator's own commands; false on a malformed row.
+    bool build(std::string *error);
+
+    // Runs one line as typed at the prompt; false when it failed. Blank lines and lines
+    // starting with '!' are comments.
+    bool run(std::string_view line);
+    // Prints what may follow the text (the '?' key).
+    void help(std::string_view line);
+    std::vector<std::string> complete(std::string_view line) const { return engine_.complete(node_, line); }
+
+    std::string prompt() const;
+    bool done() const { return done_; }
+    uint32_t node() const { return node_; }
+
+    // ---- for the commands' handlers ----
+    void enter(uint32_t node) { node_ = node; }
+    void quit() { done_ = true; }
+    Pager &pager() { return pager_; }
+    const Library &library() const { return library_; }
+    const State *state() const { return state_; }
+    bool sandboxed() const { return sandboxed_; }
+    // Paged output of the simulator's own listings.
+    void print(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Prints "% text" and answers false.
+    bool fail(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    // The running configuration as the host writes it; false (with the text so far) when a
+    // writer failed, the error code in *code.
+    bool running_config(std::string &text, uint32_t *code) const;
+    // Replays the stored configuration quietly so that the devices follow the store again,
+    // as a switch applies its configuration at start. False when a line failed.
+    bool apply_stored_config();
+
+private:
+    struct Entry {
+        const cmd_entry_t *row;        // a row of the library, or
+        const Command *own;            // a command of the simulator
+    };
+
+    bool add(uint32_t nodes, uint32_t attribute, const char *syntax, const char *help, Entry entry,
+             std::string *error);
+    bool run_library_row(const cmd_entry_t &row, const cli::Match &m, const cli::SplitLine &typed);
+    void report(const cli::Match &m, const cli::SplitLine &typed, size_t promptWidth);
+    void caret(size_t column);
+
+    const Library &library_;
+    const State *state_;
+    Pager &pager_;
+    bool sandboxed_;
+    cli::Engine engine_;
+    std::vector<Entry> entries_;
+    uint32_t node_ = kExec;
+    bool done_ = false;
+};
+
+} // namespace switchsim
+
+#endif

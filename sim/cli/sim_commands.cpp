@@ -1,0 +1,412 @@
+// "sim ..." commands: what no command row reaches. They drive the simulated devices (reset
+// button, firmware partitions) and make the direct calls of exported services that the host
+// would make, printing the result code and what changed. A service that this build of the
+// library lacks is reported as not available.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "board.h"
+#include "custom/host.h"
+#include "custom/sal.h"
+#include "demo.h"
+#include "session.h"
+#include "simhost.h"
+
+namespace switchsim {
+namespace {
+
+// ---- helpers ----
+
+uint32_t number(const std::string &word) { return static_cast<uint32_t>(strtoul(word.c_str(), nullptr, 10)); }
+
+// The service by name, or null after telling the user that it is not available.
+template <typename Fn> Fn service(const Call &c, const char *name)
+{
+    Fn fn = c.session.library().function<Fn>(name);
+    if (fn == nullptr)
+        c.session.fail("%s is not available in this build of libcustom.", name);
+    return fn;
+}
+
+// "name: result 0 (Success)"; true for result 0.
+bool result(const Call &c, const char *name, uint32_t rc)
+{
+    c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
+    return true;
+}
+
+bool port_of(const Call &c, const std::string &name, uint32_t *lport)
+{
+    return simhost::port_from_name(name, lport) || c.session.fail("Unknown port \"%s\".", name.c_str());
+}
+
+// ---- reset button and partitions ----
+
+bool button(const Call &c)
+{
+    bool press = c.args[0][0] == 'p';
+    simhost::set_reset_button_level(press ? 0 : 1);
+    c.session.print("Reset button %s: pin level %s\n", press ? "pressed" : "released", press ? "low" : "high");
+    return true;
+}
+
+bool show_board(const Call &c)
+{
+    const simhost::Board &b = simhost::board();
+    c.session.print("System LED mode       : %" PRIu32 "\n"
+                    "System LED test mode  : %" PRIu32 "\n"
+                    "Port LED mode         : %" PRIu32 "\n"
+                    "Reset button function : %s\n"
+                    "Reset button pin      : %s\n"
+                    "CPU rate limit        : %" PRIu32 "\n"
+                    "Example global flag   : %" PRIu32 "\n",
+                    b.sysLedMode, b.sysLedTestMode, b.portLedMode, b.rstBtnFunc != 0 ? "on" : "off",
+                    b.rstBtnLevel != 0 ? "high (released)" : "low (pressed)", b.cpuRateLimit, b.exampleGlobal);
+    for (const char *key : {"ethaddr"})
+        c.session.print("Board info %-10s : %s\n", key, simhost::board_info(key).value_or("-").c_str());
+    for (const char *key : {"sn"})
+        c.session.print("System info %-9s : %s\n", key, simhost::system_info(key).value_or("-").c_str());
+    return true;
+}
+
+bool show_partitions(const Call &c)
+{
+    c.session.print("Selected partition: %" PRIu32 "\n", simhost::selected_partition());
+    for (uint32_t n = 0; n < 2; ++n) {
+        const simhost::ImageHeader &h = simhost::partition(n);
+        c.session.print("Partition %" PRIu32 ": version \"%s\", size %" PRIu32 ", created %" PRId32 "\n", n,
+                        h.version.c_str(), h.size, h.created);
+    }
+    return true;
+}
+
+// "sim partition N version|size|created VALUE": one header field of a partition.
+bool partition_field(const Call &c)
+{
+    uint32_t n = number(c.args[0]);
+    simhost::ImageHeader h = simhost::partition(n);
+    const std::string &field = c.words[3];
+    const std::string &value = c.args[1];
+    if (field[0] == 'v') {
+        h.version = value;
+    } else if (field[0] == 's') {
+        h.size = number(value);
+    } else {
+        h.created = static_cast<int32_t>(strtol(value.c_str(), nullptr, 10));
+    }
+    simhost::set_partition(n, h);
+    return show_partitions(c);
+}
+
+bool partition_readable(const Call &c)
+{
+    uint32_t n = number(c.args[0]);
+    bool readable = c.args[1][0] == 'r';
+    simhost::fail_partition(n, readable ? 0u : static_cast<uint32_t>(simhost::E_IMAGE_HEADER));
+    c.session.print("Partition %" PRIu32 " header: %s\n", n, readable ? "readable" : "unreadable");
+    return true;
+}
+
+bool partition_select(const Call &c)
+{
+    simhost::set_selected_partition(number(c.args[0]));
+    return show_partitions(c);
+}
+
+// ---- factory state ----
+
+bool factory_reset(const Call &c)
+{
+    std::string error;
+    if (c.session.state() != nullptr && !c.session.state()->wipe(&error))
+        return c.session.fail("%s", error.c_str());
+    simhost::reset();
+    memset(g_selLpm, 0, sizeof g_selLpm);
+    c.session.enter(kExec);
+    c.session.print("Factory state: configuration store, flash and devices reset.\n");
+    return true;
+}
+
+// ---- direct service calls: versions ----
+
+bool call_version_cmp(const Call &c)
+{
+    auto fn = service<uint32_t (*)(const char *, const char *, uint32_t, int32_t *)>(c, "sal_sys_version_cmp");
+    if (fn == nullptr)
+        return false;
+    int32_t order = 0x7fffffff;
+    uint32_t capverOnly = c.words.size() > 5 ? 1 : 0;
+    uint32_t rc = fn(c.args[0].c_str(), c.args[1].c_str(), capverOnly, &order);
+    result(c, "sal_sys_version_cmp", rc);
+    if (rc == 0)
+        c.session.print("order: %" PRId32 "\n", order);
+    else
+        c.session.print("order: untouched\n");
+    return true;
+}
+
+bool call_capver(const Call &c)
+{
+    auto fn = service<uint32_t (*)(const char *, const char *, uint32_t *)>(c, "sal_sys_capver_cmpat");
+    if (fn == nullptr)
+        return false;
+    uint32_t verdict = 0xffffffffu;
+    uint32_t rc = fn(c.args[0].c_str(), c.args[1].c_str(), &verdict);
+    result(c, "sal_sys_capver_cmpat", rc);
+    if (rc == 0)
+        c.session.print("verdict: %" PRIu32 " (%s)\n", verdict, verdict == 0 ? "compatible" : "incompatible");
+    else
+        c.session.print("verdict: untouched\n");
+    return true;
+}
+
+bool call_filter_ver(const Call &c)
+{
+    auto fn = service<uint32_t (*)(const char *, char *)>(c, "sal_filter_ver_get");
+    if (fn == nullptr)
+        return false;
+    if (c.args[0].size() > 255)
+        return c.session.fail("Version text longer than 255 characters.");
+    char out[256] = {};
+    result(c, "sal_filter_ver_get", fn(c.args[0].c_str(), out));
+    c.session.print("shown: \"%s\"\n", out);
+    return true;
+}
+
+// ---- locks ----
+
+struct Lock {
+    const char *word;
+    const char *check;
+    const char *take;
+    const char *give;
+};
+
+constexpr Lock kLocks[] = {
+    {"traceroute", "sal_sys_tracerouteLock_check", "sal_sys_tracerouteLock_take", "sal_sys_tracerouteLock_give"},
+    {"migration", "sal_sys_migrationLock_check", "sal_sys_migrationLock_take", "sal_sys_migrationLock_give"},
+    {"apmanager", "sal_sys_apManagerLock_check", "sal_sys_apManagerLock_take", "sal_sys_apManagerLock_give"},
+};
+
+bool call_lock(const Call &c)
+{
+    const Lock *lock = &kLocks[0];
+    for (const Lock &l : kLocks)
+        if (c.args[0] == l.word)
+            lock = &l;
+    const std::string &op = c.args[1];
+    const char *name = op[0] == 'c' ? lock->check : op[0] == 't' ? lock->take : lock->give;
+    auto fn = service<uint32_t (*)()>(c, name);
+    if (fn == nullptr)
+        return false;
+    result(c, name, fn());
+    auto check = c.session.library().function<uint32_t (*)()>(lock->check);
+    if (check != nullptr)
+        c.session.print("%s lock: %s\n", lock->word, check() != 0 ? "held" : "free");
+    return true;
+}
+
+// ---- identity, trap, multicast ----
+
+bool call_mac_check(const Call &c)
+{
+    auto fn = service<uint32_t (*)(const char *)>(c, "sal_sys_mac_check");
+    if (fn == nullptr)
+        return false;
+    if (c.args[0].size() > 127)
+        return c.session.fail("MAC text longer than 127 characters.");
+    uint32_t rc = fn(c.args[0].c_str());
+    result(c, "sal_sys_mac_check", rc);
+    c.session.print("%s\n", rc == static_cast<uint32_t>(CUSTOM_E_FAIL) ? "in the switch's own address block"
+                            : rc == 0                                ? "not the switch's own address"
+                                                                     : "not checked");
+    return true;
+}
+
+bool call_engine_id(const Call &c)
+{
+    auto fn = service<uint32_t (*)(char *)>(c, "sal_snmp_kvdefaultEngineId_get");
+    if (fn == nullptr)
+        return false;
+    char id[64] = {};
+    uint32_t rc = fn(id);
+    result(c, "sal_snmp_kvdefaultEngineId_get", rc);
+    if (rc == 0)
+        c.session.print("engine id: %s\n", id);
+    return true;
+}
+
+bool call_stp_trap(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t, int32_t)>(c, "sal_custom_snmp_stpTopChg_trap");
+    uint32_t lport = 0;
+    if (fn == nullptr || !port_of(c, c.args[0], &lport))
+        return false;
+    return result(c, "sal_custom_snmp_stpTopChg_trap", fn(lport, static_cast<int32_t>(number(c.args[1]))));
+}
+
+bool call_mcast_default(const Call &c)
+{
+    const char *name = c.args[0] == "igmp" ? "sal_custom_igmp_set_to_default" : "sal_custom_mld_set_to_default";
+    auto fn = service<uint32_t (*)(uint32_t)>(c, name);
+    if (fn == nullptr)
+        return false;
+    return result(c, name, fn(number(c.args[1])));
+}
+
+// ---- example feature ----
+
+bool call_example_defaults(const Call &c)
+{
+    auto fn = service<uint32_t (*)()>(c, "fds_custom_default_init");
+    return fn != nullptr && result(c, "fds_custom_default_init", fn());
+}
+
+bool call_example_port_restore(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t)>(c, "fds_custom_port_restore");
+    uint32_t lport = 0;
+    if (fn == nullptr || !port_of(c, c.args[0], &lport))
+        return false;
+    return result(c, "fds_custom_port_restore", fn(lport));
+}
+
+constexpr Command kSimCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, button,
+     "sim button (press|release)",
+     "Simulated switch: devices and direct service calls\n"
+     "Reset button\n"
+     "Press the button: its pin goes low\n"
+     "Release the button: its pin goes high\n"},
+    {kAnyNode, CMD_ATTR_LISTED, show_board,
+     "sim show board",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "LEDs, reset button, CPU rate limit, example flags, board information\n"},
+    {kAnyNode, CMD_ATTR_LISTED, show_partitions,
+     "sim show partition",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "Firmware partitions: selection and image headers\n"},
+    {kAnyNode, CMD_ATTR_LISTED, partition_field,
+     "sim partition <0-1> version WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Firmware partition of the simulated flash\n"
+     "Partition number\n"
+     "Firmware version of the image header\n"
+     "Version text, for example 1.2.3-c1.0.0\n"},
+    {kAnyNode, CMD_ATTR_LISTED, partition_field,
+     "sim partition <0-1> size <0-4294967295>",
+     "Simulated switch: devices and direct service calls\n"
+     "Firmware partition of the simulated flash\n"
+     "Partition number\n"
+     "Image size of the image header\n"
+     "Bytes\n"},
+    {kAnyNode, CMD_ATTR_LISTED, partition_field,
+     "sim partition <0-1> created <0-2147483647>",
+     "Simulated switch: devices and direct service calls\n"
+     "Firmware partition of the simulated flash\n"
+     "Partition number\n"
+     "Creation time of the image header\n"
+     "Seconds since 1970-01-01 00:00:00 UTC\n"},
+    {kAnyNode, CMD_ATTR_LISTED, partition_readable,
+     "sim partition <0-1> (readable|unreadable)",
+     "Simulated switch: devices and direct service calls\n"
+     "Firmware partition of the simulated flash\n"
+     "Partition number\n"
+     "The image header can be read\n"
+     "The image header cannot be read\n"},
+    {kAnyNode, CMD_ATTR_LISTED, partition_select,
+     "sim partition select <0-1>",
+     "Simulated switch: devices and direct service calls\n"
+     "Firmware partition of the simulated flash\n"
+     "Select the active partition\n"
+     "Partition number\n"},
+    {kExec, CMD_ATTR_LISTED, factory_reset,
+     "sim factory-reset",
+     "Simulated switch: devices and direct service calls\n"
+     "Return everything to factory state: configuration, flash, devices\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_version_cmp,
+     "sim call version-compare WORD WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Order two version texts (sal_sys_version_cmp)\n"
+     "First version text\n"
+     "Second version text\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_version_cmp,
+     "sim call version-compare WORD WORD capver",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Order two version texts (sal_sys_version_cmp)\n"
+     "First version text\n"
+     "Second version text\n"
+     "Compare the capver only\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_capver,
+     "sim call capver-compatible WORD WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Whether two versions are compatible (sal_sys_capver_cmpat)\n"
+     "First version text\n"
+     "Second version text\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_filter_ver,
+     "sim call filter-version WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "The shown form of a version text (sal_filter_ver_get)\n"
+     "Version text\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_lock,
+     "sim call lock (traceroute|migration|apmanager) (check|take|give)",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Process lock files\n"
+     "Traceroute lock\n"
+     "Migration lock\n"
+     "Access-point manager lock\n"
+     "Whether the lock is held\n"
+     "Take the lock\n"
+     "Give the lock back\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_mac_check,
+     "sim call mac-check WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Whether a MAC address is one of the switch's own (sal_sys_mac_check)\n"
+     "MAC address text\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_engine_id,
+     "sim call engine-id",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Default SNMP engine identifier (sal_snmp_kvdefaultEngineId_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_stp_trap,
+     "sim call stp-trap PORT <0-3>",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Spanning-tree topology-change trap (sal_custom_snmp_stpTopChg_trap)\n"
+     "Port name, for example ge1\n"
+     "Spanning-tree state: 0 disabled, 1 blocking, 2 learning, 3 forwarding\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_mcast_default,
+     "sim call mcast-default (igmp|mld) <1-4094>",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Multicast snooping defaults of a VLAN\n"
+     "IGMP (sal_custom_igmp_set_to_default)\n"
+     "MLD (sal_custom_mld_set_to_default)\n"
+     "VLAN identifier\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_example_defaults,
+     "sim call example-defaults",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Factory defaults of the example feature (fds_custom_default_init)\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_example_port_restore,
+     "sim call example-port-restore PORT",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Factory default of one port's example flag (fds_custom_port_restore)\n"
+     "Port name, for example ge1\n"},
+};
+
+} // namespace
+
+std::span<const Command> sim_commands() { return kSimCommands; }
+
+} // namespace switchsim
