@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board.h"
+#include "poe_controller.h"
 #include "custom/host.h"
 #include "custom/sal.h"
 #include "demo.h"
@@ -32,13 +33,111 @@ template <typename Fn> Fn service(const Call &c, const char *name)
 // "name: result 0 (Success)"; true for result 0.
 bool result(const Call &c, const char *name, uint32_t rc)
 {
-    c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
+    if (rc == static_cast<uint32_t>(CUSTOM_E_FAIL))
+        c.session.print("%s: result -1 (%s)\n", name, sys_errStr_ret(rc));
+    else
+        c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
     return true;
 }
 
 bool port_of(const Call &c, const std::string &name, uint32_t *lport)
 {
     return simhost::port_from_name(name, lport) || c.session.fail("Unknown port \"%s\".", name.c_str());
+}
+
+// ---- PoE controller ----
+
+namespace poe = simhost::poe;
+
+constexpr const char *kPoeStatus[] = {"Disabled", "Searching", "Delivering", "Test Mode",
+                                      "Fault", "Others Fault", "Requesting Power", "Applying"};
+
+const char *poe_status(uint8_t s) { return s < std::size(kPoeStatus) ? kPoeStatus[s] : "?"; }
+
+// A draw in watts: a decimal number such as 4 or 6.5.
+bool draw_of(const Call &c, const std::string &word, double *watts)
+{
+    char *end = nullptr;
+    *watts = strtod(word.c_str(), &end);
+    return (end != word.c_str() && *end == '\0') || c.session.fail("Invalid draw \"%s\": watts, such as 6.5.", word.c_str());
+}
+
+bool poe_port_of(const Call &c, const std::string &name, uint32_t *lport)
+{
+    if (!port_of(c, name, lport))
+        return false;
+    return *lport < poe::kPorts || c.session.fail("%s has no PoE.", name.c_str());
+}
+
+void show_poe_port(const Call &c, uint32_t lport)
+{
+    poe::Port p = poe::port(lport);
+    c.session.print("%-6s %-16s %-7s", simhost::port_name(lport).c_str(), poe_status(p.status),
+                    p.attached ? "yes" : "no");
+    if (p.attached)
+        c.session.print(" class %u  draw %5.1f W  allocated %5.1f W  power %5.1f W", p.pdClass, p.pdWatts,
+                        p.allocated / 10.0, p.power / 10.0);
+    c.session.print("\n");
+}
+
+bool poe_attach(const Call &c)
+{
+    uint32_t lport = 0;
+    double watts = 0;
+    if (!poe_port_of(c, c.args[0], &lport) || !draw_of(c, c.args[2], &watts))
+        return false;
+    if (!poe::attach(lport, static_cast<uint8_t>(number(c.args[1])), watts))
+        return c.session.fail("Cannot attach: the draw must lie between 0 and 100 W.");
+    show_poe_port(c, lport);
+    return true;
+}
+
+bool poe_detach(const Call &c)
+{
+    uint32_t lport = 0;
+    if (!poe_port_of(c, c.args[0], &lport))
+        return false;
+    if (!poe::detach(lport))
+        return c.session.fail("Nothing is attached to %s.", c.args[0].c_str());
+    show_poe_port(c, lport);
+    return true;
+}
+
+bool poe_draw(const Call &c)
+{
+    uint32_t lport = 0;
+    double watts = 0;
+    if (!poe_port_of(c, c.args[0], &lport) || !draw_of(c, c.args[1], &watts))
+        return false;
+    if (!poe::set_draw(lport, watts))
+        return c.session.fail("Cannot change the draw: no device on %s, or outside 0 to 100 W.", c.args[0].c_str());
+    show_poe_port(c, lport);
+    return true;
+}
+
+bool poe_source(const Call &c)
+{
+    if (!poe::set_active_source(static_cast<uint8_t>(number(c.args[0]))))
+        return c.session.fail("No such power source.");
+    c.session.print("Active power source %s, budget %.1f W\n", c.args[0].c_str(),
+                    poe::source_budget(static_cast<uint8_t>(number(c.args[0]))) / 10.0);
+    return true;
+}
+
+bool show_poe_controller(const Call &c)
+{
+    poe::System s = poe::system();
+    c.session.print("PoE controller: %s, source %u, budget %.1f W (aux %.1f W), allocated %.1f W, "
+                    "consumed %.1f W, %u ports delivering, class 1 tolerance %u\n",
+                    s.globalEnable != 0 ? "enabled" : "disabled", s.source, s.budget / 10.0, s.aux / 10.0,
+                    s.allocated / 10.0, s.consumed / 10.0, s.delivering, s.class1Tolerance);
+    c.session.print("Port   Status           Device\n");
+    for (uint32_t p = 0; p < poe::kPorts && p < simhost::port_count(); ++p) {
+        poe::Port port = poe::port(p);
+        if (port.attached || port.status != poe::Searching)
+            show_poe_port(c, p);
+    }
+    return true;
 }
 
 // ---- reset button and partitions ----
@@ -273,6 +372,40 @@ bool call_example_port_restore(const Call &c)
 }
 
 constexpr Command kSimCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, poe_attach,
+     "sim poe attach PORT class <0-4> draw WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Simulated PoE controller\n"
+     "Attach a powered device\n"
+     "Port name, for example ge1\n"
+     "Class the device signals\n"
+     "IEEE 802.3at class\n"
+     "Power the device draws\n"
+     "Watts, for example 6.5\n"},
+    {kAnyNode, CMD_ATTR_LISTED, poe_detach,
+     "sim poe detach PORT",
+     "Simulated switch: devices and direct service calls\n"
+     "Simulated PoE controller\n"
+     "Pull the powered device\n"
+     "Port name, for example ge1\n"},
+    {kAnyNode, CMD_ATTR_LISTED, poe_draw,
+     "sim poe draw PORT WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Simulated PoE controller\n"
+     "Change what the attached device draws\n"
+     "Port name, for example ge1\n"
+     "Watts, for example 6.5\n"},
+    {kAnyNode, CMD_ATTR_LISTED, poe_source,
+     "sim poe source <0-3>",
+     "Simulated switch: devices and direct service calls\n"
+     "Simulated PoE controller\n"
+     "Make a power source the active one\n"
+     "Power source number\n"},
+    {kAnyNode, CMD_ATTR_LISTED, show_poe_controller,
+     "sim show poe",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "PoE controller: budget, allocation, ports with devices or not searching\n"},
     {kAnyNode, CMD_ATTR_LISTED, button,
      "sim button (press|release)",
      "Simulated switch: devices and direct service calls\n"
