@@ -3,6 +3,7 @@
 // terminal, line by line (echoing prompt and command) from a script or a pipe.
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <getopt.h>
 #include <histedit.h>
@@ -240,7 +241,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "switchsim: %s\n", error.c_str());
         return 2;
     }
-    if (o.sandbox && !o.inside && !switchsim::enter_sandbox(argv, state, &error)) {
+    char resolved[PATH_MAX];
+    if (realpath(o.library.c_str(), resolved) != nullptr)
+        o.library = resolved;
+    if (o.sandbox && !o.inside && !switchsim::enter_sandbox(argv, state, o.library, &error)) {
         fprintf(stderr, "switchsim: %s\n", error.c_str());
         return 2;
     }

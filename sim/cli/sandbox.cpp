@@ -8,7 +8,7 @@
 
 namespace switchsim {
 
-bool enter_sandbox(char **argv, const State &state, std::string *error)
+bool enter_sandbox(char **argv, const State &state, const std::string &library, std::string *error)
 {
 #ifdef SANDBOX_RUN
     char self[4096];
@@ -19,17 +19,22 @@ bool enter_sandbox(char **argv, const State &state, std::string *error)
     }
     self[n] = '\0';
     std::string flash = state.flash_dir();
+    std::string dir = state.dir();
+    std::string lib = library;
     std::vector<char *> args = {const_cast<char *>(SANDBOX_RUN), const_cast<char *>("--mnt"), flash.data(),
                                 const_cast<char *>("--"), self, const_cast<char *>("--inside-sandbox")};
     for (char **a = argv + 1; *a != nullptr; ++a)
         args.push_back(*a);
+    // Inside, the working directory is "/": the paths given go in absolute (the last one wins).
+    for (std::string *path : {&dir, &lib})
+        args.push_back(const_cast<char *>(path == &dir ? "--state" : "--library")), args.push_back(path->data());
     args.push_back(nullptr);
     execv(SANDBOX_RUN, args.data());
     *error = std::string("cannot start the sandbox ") + SANDBOX_RUN + ": " + strerror(errno) +
              " (build the target sandbox, or use --no-sandbox)";
     return false;
 #else
-    (void)argv, (void)state;
+    (void)argv, (void)state, (void)library;
     *error = "this build has no sandbox; use --no-sandbox";
     return false;
 #endif

@@ -9,9 +9,9 @@
 
 namespace switchsim {
 
-// Starts this program again inside the sandbox with the state's flash directory as /mnt;
-// returns only when that is impossible (false, with the reason).
-bool enter_sandbox(char **argv, const State &state, std::string *error);
+// Starts this program again inside the sandbox with the state's flash directory as /mnt and
+// the given (absolute) library; returns only when that is impossible (false, with the reason).
+bool enter_sandbox(char **argv, const State &state, const std::string &library, std::string *error);
 
 } // namespace switchsim
 
