@@ -120,6 +120,28 @@ TEST(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
     EXPECT_EQ(r.out, "line from the caller\n");
 }
 
+TEST(SandboxLauncher, PassesTermOnToTheCommand)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]), close(out[1]);
+        execl(SANDBOX_RUN, SANDBOX_RUN, "/bin/sh", "-c", "echo up; exec sleep 600", nullptr);
+        _exit(124);
+    }
+    close(out[1]);
+    char up[3] = {};
+    ASSERT_EQ(read(out[0], up, sizeof up), 3); // the command runs: the sandbox is set up
+    close(out[0]);
+    kill(pid, SIGTERM);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
 TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
 {
     const std::string tag = "libcustom-sandbox-" + std::to_string(getpid());

@@ -27,7 +27,21 @@ bool is_tmpfs(const char *path)
     return statfs(path, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
+using SandboxProcesses = SandboxTest;
+
 } // namespace
+
+// First: it checks the sandbox as the launcher made it.
+TEST(SandboxTree, SwitchPathsAreFreshTmpfs)
+{
+    for (const char *dir : {"/tmp", "/mnt", "/var/run"})
+        EXPECT_TRUE(is_tmpfs(dir)) << dir;
+    std::string listing;
+    ASSERT_EQ(shell("ls -A /tmp /mnt", &listing), 0);
+    EXPECT_EQ(listing, "/mnt:\n\n/tmp:\n");
+    ASSERT_EQ(shell("ls -A /var/run", &listing), 0);
+    EXPECT_EQ(listing, "simtools\n");
+}
 
 TEST(SandboxTree, BinHoldsBusyboxToolsAndTheStandIns)
 {
@@ -45,17 +59,6 @@ TEST(SandboxTree, BinHoldsBusyboxToolsAndTheStandIns)
     std::string version;
     EXPECT_EQ(run({"openssl", "version"}, &version), 0);
     EXPECT_EQ(version.rfind("OpenSSL", 0), 0u) << version;
-}
-
-TEST(SandboxTree, SwitchPathsAreFreshTmpfs)
-{
-    for (const char *dir : {"/tmp", "/mnt", "/var/run"})
-        EXPECT_TRUE(is_tmpfs(dir)) << dir;
-    std::string listing;
-    ASSERT_EQ(shell("ls -A /tmp /mnt", &listing), 0);
-    EXPECT_EQ(listing, "/mnt:\n\n/tmp:\n");
-    ASSERT_EQ(shell("ls -A /var/run", &listing), 0);
-    EXPECT_EQ(listing, "simtools\n");
 }
 
 TEST(SandboxTree, FactoryFilesFormOneSmallPki)
@@ -97,7 +100,7 @@ TEST(SandboxTree, ConsoleIsAFileTestsCanRead)
     EXPECT_TRUE(is_tmpfs("/dev/shm"));
 }
 
-TEST(SandboxProcesses, PsListsOnlySandboxProcessesWithFullCommandLines)
+TEST_F(SandboxProcesses, PsListsOnlySandboxProcessesWithFullCommandLines)
 {
     long pid = run({"/bin/polld", "--with", "several words"}) == 0 ? pid_in("/var/run/polld.pid") : -1;
     ASSERT_GT(pid, 0);
@@ -111,11 +114,28 @@ TEST(SandboxProcesses, PsListsOnlySandboxProcessesWithFullCommandLines)
     kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
-TEST(SandboxProcesses, InitReapsOrphans)
+TEST_F(SandboxProcesses, InitReapsOrphans)
 {
     long pid = start_daemon("polld"); // its parent has exited: PID 1 is its parent now
     ASSERT_GT(pid, 0);
     EXPECT_NE(read_file("/proc/" + std::to_string(pid) + "/stat").find(") S 1 "), std::string::npos);
     ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
     EXPECT_TRUE(eventually([&] { return !exists("/proc/" + std::to_string(pid)); }));
+}
+
+TEST(SandboxSupport, FreshEndsTheStandInsAndEmptiesTheSwitchPaths)
+{
+    ASSERT_EQ(shell("mkdir -p /tmp/apfw/d /mnt/wtp_cert && touch /tmp/.hidden /tmp/apfw/d/f /mnt/wtp_cert/c.pem"
+                    " && cp /bin/ac /tmp/ && (cd /tmp; ./ac) && echo x > /dev/ttyS0"), 0);
+    long timer = start_timer(Timer::Migration);
+    ASSERT_GT(timer, 0);
+    set("wum", "wtpflag", "3\n");
+
+    ASSERT_TRUE(fresh());
+    EXPECT_FALSE(alive(timer));
+    EXPECT_FALSE(ps_shows("./ac"));
+    std::string listing;
+    ASSERT_EQ(shell("ls -A /tmp /mnt /var/run/simtools; ls /var/run", &listing), 0);
+    EXPECT_EQ(listing, "/mnt:\n\n/tmp:\n\n/var/run/simtools:\nsimtools\n");
+    EXPECT_EQ(console(), "");
 }

@@ -18,10 +18,11 @@ const std::string kAcLine =
     "2000--wtp_trans_int 15 --trans_int 10 --max_trans 3 --timeout 90 --echo_int 10 "
     "--conceal_ap_reboot 1";
 
-class StandIn : public ::testing::Test {
+class StandIn : public SandboxTest {
 protected:
     void SetUp() override
     {
+        SandboxTest::SetUp();
         ASSERT_EQ(shell("cp /bin/ac /tmp/ && cp /bin/wum /tmp/ && cp /bin/wtp /tmp/"), 0);
     }
     // Starts the controller as the library does; its pid from /var/run/ac.pid.
@@ -32,6 +33,12 @@ protected:
     }
     static int probe() { return run({"/tmp/wum", "ac"}); }
 };
+
+using StandInWum = SandboxTest;
+using StandInApheader = SandboxTest;
+using StandInAddKorvoLog = SandboxTest;
+using StandInHelpers = SandboxTest;
+using StandInDaemons = SandboxTest;
 
 } // namespace
 
@@ -108,7 +115,7 @@ TEST_F(StandIn, WtpRefusesUnknownOptions)
     EXPECT_TRUE(events("wtp", "argv").empty());
 }
 
-TEST(StandInWum, WtpflagPrintsTheSetCount)
+TEST_F(StandInWum, WtpflagPrintsTheSetCount)
 {
     struct Case {
         const char *setting; // nullptr: not set
@@ -128,7 +135,7 @@ TEST(StandInWum, WtpflagPrintsTheSetCount)
     EXPECT_EQ(invocations("wum").back(), Args{"wum"});
 }
 
-TEST(StandInApheader, PrintsTheHeaderOfTestImagesOnly)
+TEST_F(StandInApheader, PrintsTheHeaderOfTestImagesOnly)
 {
     struct Case {
         std::string file; // written as is
@@ -162,7 +169,7 @@ TEST(StandInApheader, PrintsTheHeaderOfTestImagesOnly)
     EXPECT_EQ(run({"apheader", "/tmp/image.bin"}), 2);
 }
 
-TEST(StandInAddKorvoLog, RecordsItsArgumentsExactly)
+TEST_F(StandInAddKorvoLog, RecordsItsArgumentsExactly)
 {
     const Args args = {"AddKorvoLog", "log", "-5", "a text; rm -rf / `x` $(y)", "0",
                        "line one\nline \"two\"\t\\ end \x01\xff", ""};
@@ -174,7 +181,7 @@ TEST(StandInAddKorvoLog, RecordsItsArgumentsExactly)
     EXPECT_EQ(logged[1].back(), "second");
 }
 
-TEST(StandInHelpers, ApcApcdTsOnlyRecordTheirCall)
+TEST_F(StandInHelpers, ApcApcdTsOnlyRecordTheirCall)
 {
     for (const char *tool : {"apc", "apcd", "ts"}) {
         std::string out;
@@ -184,7 +191,7 @@ TEST(StandInHelpers, ApcApcdTsOnlyRecordTheirCall)
     }
 }
 
-TEST(StandInDaemons, PolldRecordsEachWakeUp)
+TEST_F(StandInDaemons, PolldRecordsEachWakeUp)
 {
     long pid = start_daemon("polld");
     ASSERT_GT(pid, 0);
@@ -198,7 +205,7 @@ TEST(StandInDaemons, PolldRecordsEachWakeUp)
     EXPECT_EQ(shell("killall -q -SIGUSR1 nosuchdaemon"), 1);
 }
 
-TEST(StandInDaemons, TimersWaitForTermAndRecordIt)
+TEST_F(StandInDaemons, TimersWaitForTermAndRecordIt)
 {
     for (Timer t : {Timer::Migration, Timer::ApManager}) {
         long pid = start_timer(t);

@@ -14,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -274,6 +278,48 @@ enum class Timer { Migration, ApManager };
 inline std::string timer_name(Timer t) { return t == Timer::Migration ? "migrationtimer" : "apmanagertimer"; }
 inline std::string timer_pid_file(Timer t) { return "/var/run/" + timer_name(t) + ".pid"; }
 inline long start_timer(Timer t) { return start_daemon(timer_name(t)); }
+
+// ---- A fresh start within one sandbox ----
+// Under ctest every test has a sandbox of its own; a suite run by hand through
+// sandbox-run runs all its tests in one. fresh() brings that one back to its start: the
+// stand-in daemons are killed, and /tmp, /mnt (unless it is a caller's directory),
+// /var/run/simtools and the console are emptied.
+inline bool empty_dir(const char *dir)
+{
+    struct statfs fs;
+    if (statfs(dir, &fs) != 0 || fs.f_type != TMPFS_MAGIC)
+        return false; // never a directory of the caller's
+    auto remove_entry = [](const char *path, const struct stat *, int, struct FTW *ftw) {
+        return ftw->level == 0 ? 0 : remove(path);
+    };
+    return nftw(dir, remove_entry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+inline bool fresh()
+{
+    const char *daemons[] = {"ac", "wtp", "polld", "migrationtimer", "apmanagertimer"};
+    for (const char *d : daemons)
+        run({"killall", "-q", "-9", d});
+    bool gone = eventually([&] {
+        for (const char *d : daemons)
+            if (run({"pidof", d}) == 0)
+                return false;
+        return true;
+    });
+    struct statfs fs;
+    bool own_mnt = statfs("/mnt", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    for (const char *pid_file : {"/var/run/ac.pid", "/var/run/polld.pid", "/var/run/migrationtimer.pid",
+                                 "/var/run/apmanagertimer.pid"})
+        unlink(pid_file);
+    return gone && empty_dir("/tmp") && (!own_mnt || empty_dir("/mnt")) && empty_dir(kStateDir.c_str()) &&
+           write_file("/dev/ttyS0", "");
+}
+
+// Base fixture of sandbox suites: each test starts from a fresh sandbox.
+class SandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fresh()); }
+};
 
 } // namespace sandbox
 
