@@ -153,7 +153,9 @@ TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
             absent.push_back(p);
     ASSERT_FALSE(absent.empty());
 
-    // The controller started as the library starts it, with a tag to find it by.
+    // The stand-ins' suite starts and stops ac and wtp the way the library does.
+    EXPECT_EQ(sandboxed({SANDBOX_SUITE, "--gtest_filter=StandIn.*"}).status, 0);
+    // A controller left running, with a tag to find it by, and the switch's paths written.
     Result r = in_shell(kGuard + "cp /bin/ac /tmp/ && cp /etc/ac/defaultAC.pem /mnt/currentAC.pem && "
                         "touch /tmp/" + tag + " /mnt/" + tag + " /var/run/" + tag + " && "
                         "echo line > /tmp/ac_exec && (cd /tmp; ./ac --tag " + tag + " 1> /dev/null) || exit 1; "
