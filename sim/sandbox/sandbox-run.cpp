@@ -225,6 +225,7 @@ int status_code(int status)
 {
     build_file_system(o);
     setenv("PATH", "/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin", 1);
+    unsetenv("TMPDIR"); // the caller's may lie outside: temporary names belong in /tmp
     if (chdir("/") != 0)
         die("chdir /: %s", strerror(errno));
 

@@ -118,6 +118,11 @@ TEST(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
     Result r = sandboxed({"cat"}, "line from the caller\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "line from the caller\n");
+
+    setenv("TMPDIR", SCRATCH_DIR, 1); // a caller's temporary directory stays outside
+    r = in_shell("pwd; echo \"$PATH\" \"${TMPDIR-unset}\"");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.out, "/\n/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin unset\n");
 }
 
 TEST(SandboxLauncher, PassesTermOnToTheCommand)
