@@ -29,9 +29,10 @@ constexpr const char *kCollectBefore[] = {
 constexpr const char *kCollectAfter[] = {
     "cp /mnt/*.cnf /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
     "cp /mnt/korvolog.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "ls /mnt/ -l > /tmp/conf_tmp/apcdebug/lsmnt >/dev/null 2>&1",
-    "ps > /tmp/conf_tmp/apcdebug/ps >/dev/null 2>&1",
-    "cat /proc/meminfo > /tmp/conf_tmp/apcdebug/meminfo >/dev/null 2>&1",
+    // Captured outputs: only errors are discarded, a second ">/dev/null" would empty them.
+    "ls /mnt/ -l > /tmp/conf_tmp/apcdebug/lsmnt 2>/dev/null",
+    "ps > /tmp/conf_tmp/apcdebug/ps 2>/dev/null",
+    "cat /proc/meminfo > /tmp/conf_tmp/apcdebug/meminfo 2>/dev/null",
 };
 
 bool ends_with(const char *name, const char *suffix)
