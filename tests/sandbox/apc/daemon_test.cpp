@@ -1,0 +1,410 @@
+// Installing the controller and the agent, the role switch between them and its waits,
+// the running tests and the role query, run against the stand-in daemons.
+#include <csignal>
+#include <spawn.h>
+#include <unistd.h>
+
+#include "apc_support.h"
+
+namespace {
+
+using sandbox::exists;
+using sandbox::read_file;
+using sandbox::write_file;
+
+std::string agent_current(const std::string &name) { return "/mnt/wtp_cert/current" + name; }
+
+// ---- Installation ----
+
+using Install = HostTest;
+
+TEST_F(Install, AgentRefreshesDefaultsAndReplacesAnIncompleteSet)
+{
+    const std::vector<std::string> names = {"WTP.pem", "WTPRoot.pem", "WTPKey.pem"};
+    struct Case {
+        const char *what;
+        std::vector<bool> present;
+    };
+    const Case cases[] = {
+        {"none present", {false, false, false}},
+        {"certificate missing", {false, true, true}},
+        {"root missing", {true, false, true}},
+        {"key missing", {true, true, false}},
+        {"all present", {true, true, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox::shell("rm -rf /mnt/wtp_cert /tmp/wtp && mkdir -p /mnt/wtp_cert");
+        write_file("/mnt/wtp_cert/defaultWTP.pem", "stale default");
+        for (size_t i = 0; i < names.size(); ++i)
+            if (c.present[i])
+                write_file(agent_current(names[i]), "operator's " + names[i]);
+
+        EXPECT_EQ(sal_apc_wtp_init(), 0u);
+
+        EXPECT_TRUE(exists("/tmp/wtp"));
+        for (const std::string &n : names)
+            EXPECT_EQ(read_file("/mnt/wtp_cert/default" + n), read_file("/etc/wtp/default" + n)) << n;
+        bool complete = c.present == std::vector<bool>{true, true, true};
+        for (const std::string &n : names) {
+            std::string expected = complete ? "operator's " + n : read_file("/etc/wtp/default" + n);
+            EXPECT_EQ(read_file(agent_current(n)), expected) << n;
+        }
+    }
+}
+
+TEST_F(Install, ControllerCopiesProgramsDatabaseAndFactoryFiles)
+{
+    write_file("/tmp/statistic.db", "last run's statistics");
+    write_file("/mnt/defaultAC.pem", "stale default");
+    EXPECT_EQ(sal_apc_ac_init(), 0u);
+
+    for (const char *program : {"ac", "wum", "apc", "apcd", "ts"})
+        EXPECT_EQ(read_file(std::string("/tmp/") + program), read_file(std::string("/bin/") + program)) << program;
+    EXPECT_EQ(read_file("/tmp/statistic.db"), read_file("/etc/ac/statistic.db"));
+    for (const char *f : {"defaultAC.pem", "defaultACKey.pem", "defaultRoot.pem", "defaultWTPKey.pem",
+                          "X509v3_CAPWAP.cnf"})
+        EXPECT_EQ(read_file(std::string("/mnt/") + f), read_file(std::string("/etc/ac/") + f)) << f;
+    EXPECT_EQ(read_file("/mnt/currentAC.pem"), read_file("/etc/ac/defaultAC.pem"));
+    EXPECT_EQ(read_file("/mnt/newWTP.pem"), read_file("/etc/ac/newWTP.pem"));
+    EXPECT_TRUE(exists("/mnt/floor"));
+    EXPECT_TRUE(exists("/mnt/cpl_logo"));
+    EXPECT_FALSE(exists("/tmp/logo_check"));
+}
+
+TEST_F(Install, ControllerReplacesEachIncompleteGroupAlone)
+{
+    // The controller's own three and the agent key pair kept for it are separate groups.
+    const std::vector<std::pair<std::string, std::string>> controller = {
+        {"currentAC.pem", "defaultAC.pem"}, {"currentACKey.pem", "defaultACKey.pem"}, {"currentRoot.pem", "defaultRoot.pem"}};
+    const std::vector<std::pair<std::string, std::string>> agent = {
+        {"currentWTPKey.pem", "defaultWTPKey.pem"}, {"newWTP.pem", "newWTP.pem"}};
+    struct Case {
+        const char *missing; // null: everything present
+        bool controllerReset;
+        bool agentReset;
+    };
+    const Case cases[] = {
+        {nullptr, false, false},
+        {"currentAC.pem", true, false},
+        {"currentACKey.pem", true, false},
+        {"currentRoot.pem", true, false},
+        {"currentWTPKey.pem", false, true},
+        {"newWTP.pem", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.missing ? c.missing : "none missing");
+        for (const auto &group : {controller, agent})
+            for (const auto &[current, source] : group)
+                write_file("/mnt/" + current, "operator's " + current);
+        if (c.missing != nullptr)
+            unlink((std::string("/mnt/") + c.missing).c_str());
+
+        EXPECT_EQ(sal_apc_ac_init(), 0u);
+
+        for (const auto &[current, source] : controller)
+            EXPECT_EQ(read_file("/mnt/" + current),
+                      c.controllerReset ? read_file("/etc/ac/" + source) : "operator's " + current);
+        for (const auto &[current, source] : agent)
+            EXPECT_EQ(read_file("/mnt/" + current), c.agentReset ? read_file("/etc/ac/" + source) : "operator's " + current);
+    }
+}
+
+TEST_F(Install, DefaultLogoGoesOnlyIntoAnEmptyDirectory)
+{
+    const std::string logo = "/mnt/cpl_logo/ovt-logo.png";
+    struct Case {
+        const char *entry; // null: the directory is empty
+        bool copied;
+    };
+    for (const Case &c : {Case{nullptr, true}, Case{".hidden", false}, Case{"own-logo.png", false}}) {
+        SCOPED_TRACE(c.entry ? c.entry : "empty");
+        sandbox::shell("rm -rf /mnt/cpl_logo && mkdir -p /mnt/cpl_logo");
+        if (c.entry != nullptr)
+            write_file(std::string("/mnt/cpl_logo/") + c.entry, "x");
+        EXPECT_EQ(sal_apc_ac_init(), 0u);
+        EXPECT_EQ(exists(logo), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(read_file(logo), read_file("/home/web/js/ovt-logo.png"));
+        }
+        EXPECT_FALSE(exists("/tmp/logo_check"));
+    }
+}
+
+// ---- Role switch ----
+
+class RoleSwitch : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        apc::install();
+    }
+
+    uint32_t role()
+    {
+        uint32_t r = 7;
+        EXPECT_EQ(sal_apc_enable_get(&r), 0u);
+        return r;
+    }
+
+    static std::vector<std::string> agent_words(int debug, bool acExec)
+    {
+        std::vector<std::string> w = {"./wtp", "--cert_dir", "/mnt/wtp_cert", "--dlog", std::to_string(debug)};
+        if (acExec)
+            w.insert(w.end(), {"--ac_exec_file", "/tmp/ac_exec"});
+        return w;
+    }
+};
+
+TEST_F(RoleSwitch, BothDirectionsStopFirstAndFollowWithPacketToCpu)
+{
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_TRUE(sandbox::ps_shows("./ac"));
+    EXPECT_FALSE(sandbox::ps_shows("./wtp"));
+    EXPECT_EQ(role(), 1u);
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1}));
+    EXPECT_FALSE(exists("/tmp/ac_ready"));
+    long acPid = sandbox::pid_in("/var/run/ac.pid");
+
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_FALSE(sandbox::alive(acPid));
+    auto signals = sandbox::events("ac", "signal");
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].fields, std::vector<std::string>{"TERM"});
+    EXPECT_TRUE(sandbox::ps_shows("./wtp"));
+    EXPECT_EQ(role(), 0u);
+    EXPECT_EQ(_sal_wtp_is_running(), 1u);
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0, 1}));
+
+    // Back again: the agent is killed at once, not asked to end.
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_FALSE(sandbox::ps_shows("./wtp"));
+    EXPECT_TRUE(sandbox::events("wtp", "signal").empty());
+    EXPECT_EQ(role(), 1u);
+    EXPECT_EQ(_sal_wtp_is_running(), 0u);
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(apc::starts("ac"), 2u);
+    EXPECT_EQ(apc::starts("wtp"), 1u);
+}
+
+TEST_F(RoleSwitch, RepeatedSwitchStartsNothingButKeepsTheControllerLine)
+{
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    simhost::clear_driver_log();
+    unlink("/tmp/ac_exec");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_TRUE(simhost::driver_log().empty());
+    EXPECT_EQ(apc::starts("ac"), 1u);
+    EXPECT_EQ(read_file("/tmp/ac_exec"), apc::controller_line(0));
+
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    simhost::clear_driver_log();
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_TRUE(simhost::driver_log().empty());
+    EXPECT_EQ(apc::starts("wtp"), 1u);
+    EXPECT_EQ(sandbox::events("ac", "signal").size(), 1u);
+}
+
+TEST_F(RoleSwitch, DebugSwitchAndControllerLineShapeBothCommandLines)
+{
+    for (int debug : {0, 1}) {
+        SCOPED_TRACE(debug ? "with /tmp/web_dbg" : "without /tmp/web_dbg");
+        sandbox::shell("killall -9 wtp ac; rm -f /tmp/ac_exec /tmp/web_dbg /var/run/ac.pid");
+        sandbox::clear_log("ac");
+        sandbox::clear_log("wtp");
+        if (debug)
+            write_file("/tmp/web_dbg", "");
+
+        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+        std::string line = apc::controller_line(debug);
+        EXPECT_EQ(read_file("/tmp/ac_exec"), line);
+        ASSERT_EQ(apc::starts("ac"), 1u);
+        EXPECT_EQ(sandbox::invocations("ac")[0], apc::words_after_cd(line));
+        EXPECT_EQ(sandbox::events("ac", "cwd")[0].fields[0], "/tmp");
+
+        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+        ASSERT_EQ(apc::starts("wtp"), 1u);
+        EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(debug, true));
+        auto handed = sandbox::events("wtp", "ac_exec");
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0].fields[0], line);
+    }
+}
+
+TEST_F(RoleSwitch, AgentGoesWithoutControllerLineWhenNoneCanBeKept)
+{
+    // A dangling link at /tmp/ac_exec: the file does not exist and cannot be created.
+    for (int debug : {0, 1}) {
+        SCOPED_TRACE(debug);
+        sandbox::shell("killall -9 wtp; rm -f /tmp/ac_exec /tmp/web_dbg; ln -s /tmp/none/ac_exec /tmp/ac_exec");
+        sandbox::clear_log("wtp");
+        if (debug)
+            write_file("/tmp/web_dbg", "");
+        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+        ASSERT_EQ(apc::starts("wtp"), 1u);
+        EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(debug, false));
+    }
+}
+
+TEST_F(RoleSwitch, AnExistingControllerLineIsNeverRewritten)
+{
+    write_file("/tmp/ac_exec", "cd /tmp; ./ac --operator-line");
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_EQ(read_file("/tmp/ac_exec"), "cd /tmp; ./ac --operator-line");
+    EXPECT_EQ(sandbox::invocations("ac")[0], apc::words_after_cd(apc::controller_line(0)));
+}
+
+TEST_F(RoleSwitch, StopsByNameWithoutPidFile)
+{
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    long acPid = sandbox::pid_in("/var/run/ac.pid");
+    unlink("/var/run/ac.pid");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_FALSE(sandbox::alive(acPid));
+    EXPECT_EQ(sandbox::events("ac", "signal").size(), 1u);
+    EXPECT_TRUE(sandbox::ps_shows("./wtp"));
+}
+
+TEST_F(RoleSwitch, StopsThroughThePidFileWhenPresent)
+{
+    // The pid file names another process: it gets the signal, the controller stays, the
+    // stop reaches its bound and the agent is not started beside the controller.
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    long acPid = sandbox::pid_in("/var/run/ac.pid");
+    long other = sandbox::start_timer(sandbox::Timer::Migration);
+    ASSERT_GT(other, 0);
+    write_file("/var/run/ac.pid", std::to_string(other) + "\n");
+
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), static_cast<uint32_t>(-1));
+    EXPECT_TRUE(sandbox::wait_events("migrationtimer", "signal"));
+    EXPECT_TRUE(sandbox::alive(acPid));
+    EXPECT_TRUE(sandbox::events("ac", "signal").empty());
+    EXPECT_EQ(apc::starts("wtp"), 0u);
+    EXPECT_EQ(role(), 1u);
+}
+
+TEST_F(RoleSwitch, ControllerThatDoesNotEndKeepsTheAgentOff)
+{
+    sandbox::set("ac", "term_delay_ms", "600000");
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    simhost::clear_driver_log();
+
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), static_cast<uint32_t>(-1));
+    EXPECT_EQ(sandbox::events("ac", "signal").size(), 1u);
+    EXPECT_TRUE(sandbox::ps_shows("./ac"));
+    EXPECT_FALSE(sandbox::ps_shows("./wtp"));
+    EXPECT_EQ(apc::starts("wtp"), 0u);
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{0}));
+}
+
+TEST_F(RoleSwitch, ControllerReadyAfterADelayIsWaitedFor)
+{
+    sandbox::set("ac", "ready_delay_ms", "1500");
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_EQ(sandbox::events("ac", "ready").size(), 1u);
+    EXPECT_GE(apc::starts("wum"), 2u);
+    for (const auto &probe : sandbox::invocations("wum"))
+        EXPECT_EQ(probe, (std::vector<std::string>{"/tmp/wum", "ac"}));
+    EXPECT_FALSE(exists("/tmp/ac_ready"));
+    EXPECT_EQ(simhost::pkt_to_cpu(), 1u);
+}
+
+TEST_F(RoleSwitch, ControllerGoneBeforeReadyTurnsPacketToCpuOff)
+{
+    sandbox::set("ac", "die_before_ready", "");
+    sandbox::set("ac", "ready_delay_ms", "300");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u); // the role switch does not pass it on
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(simhost::pkt_to_cpu(), 0u);
+    EXPECT_FALSE(sandbox::ps_shows("./ac"));
+    EXPECT_EQ(role(), 0u);
+
+    sandbox::unset("ac", "die_before_ready");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_EQ(apc::starts("ac"), 2u);
+    EXPECT_EQ(role(), 1u);
+}
+
+TEST_F(RoleSwitch, ControllerNeverReadyIsStoppedAtTheBound)
+{
+    sandbox::set("ac", "ready_delay_ms", "600000");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    // One probe at once, then one after each second of the bound.
+    EXPECT_EQ(apc::starts("wum"), static_cast<size_t>(apc::kStartWait + 1));
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0}));
+    auto signals = sandbox::events("ac", "signal");
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].fields[0], "TERM");
+    EXPECT_FALSE(sandbox::ps_shows("./ac"));
+
+    // Nothing half-started is left for the next switch to mistake for a running controller.
+    sandbox::unset("ac", "ready_delay_ms");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_EQ(apc::starts("ac"), 2u);
+    EXPECT_EQ(role(), 1u);
+    EXPECT_EQ(simhost::pkt_to_cpu(), 1u);
+}
+
+// ---- Running tests and role query ----
+
+class ProcessList : public RoleSwitch {
+protected:
+    // A process whose listed command line holds both daemon names but is neither daemon.
+    void start_lookalike()
+    {
+        const char *argv[] = {"sh", "-c", "sleep 600; : ./wtp --cert_dir ./ac", nullptr};
+        pid_t pid;
+        ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+        ASSERT_TRUE(sandbox::eventually([] { return sandbox::ps_shows("./wtp --cert_dir ./ac"); }));
+    }
+};
+
+TEST_F(ProcessList, AgentLinesCountForTheControllerTestButNotForTheRoleQuery)
+{
+    start_lookalike();
+    EXPECT_EQ(role(), 0u);
+    EXPECT_EQ(_sal_wtp_is_running(), 1u);
+    // The controller's running test takes the line for a running controller: nothing starts.
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_EQ(apc::starts("ac"), 0u);
+}
+
+TEST_F(ProcessList, NoScratchCopiesAreLeft)
+{
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    role();
+    _sal_wtp_is_running();
+    std::string listing;
+    sandbox::shell("ls -A /tmp", &listing);
+    EXPECT_EQ(listing.find("wtpst."), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("acst."), std::string::npos) << listing;
+}
+
+TEST_F(ProcessList, UnreadableListReadsAsNothingRunning)
+{
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    // The scratch names are taken by directories: ps cannot write its list.
+    std::string pid = std::to_string(getpid());
+    ASSERT_EQ(sandbox::shell("mkdir /tmp/acst." + pid + " /tmp/wtpst." + pid), 0);
+    EXPECT_EQ(role(), 0u);
+    EXPECT_EQ(_sal_wtp_is_running(), 0u);
+}
+
+// ---- Upgrade markers ----
+
+using Upgrade = HostTest;
+
+TEST_F(Upgrade, AnyMarkerMeansAnUpgradeIsUnderWay)
+{
+    EXPECT_EQ(sal_switch_upg_get(), 0u);
+    for (const char *marker : {"/tmp/fwimg_process_lock", "/tmp/tmp_img_write_status", "/tmp/http_write2filename"}) {
+        write_file(marker, "");
+        EXPECT_EQ(sal_switch_upg_get(), 1u) << marker;
+        unlink(marker);
+    }
+    EXPECT_EQ(sal_switch_upg_get(), 0u);
+}
+
+} // namespace
