@@ -16,6 +16,17 @@ namespace apc {
 constexpr int kStartWait = CUSTOM_APC_START_WAIT;
 constexpr int kStopWait = CUSTOM_APC_STOP_WAIT;
 
+// A factory-fresh host and sandbox for every test, also when a suite is run by hand and its
+// tests share one sandbox.
+class Test : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(sandbox::fresh());
+    }
+};
+
 inline void install()
 {
     ASSERT_EQ(sal_apc_wtp_init(), 0u);

@@ -3,9 +3,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "custom/sal.h"
-#include "fixture.h"
-#include "sandbox.h"
+#include "apc_support.h"
 
 namespace {
 
@@ -23,7 +21,7 @@ std::string asn1_time(long offsetSeconds)
     return text;
 }
 
-class CertValidity : public HostTest {
+class CertValidity : public apc::Test {
 protected:
     // Issues /mnt/currentAC.pem valid from now + start to now + end (seconds).
     void issue(long start, long end)

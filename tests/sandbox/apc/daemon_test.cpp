@@ -2,6 +2,7 @@
 // the running tests and the role query, run against the stand-in daemons.
 #include <csignal>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "apc_support.h"
@@ -16,7 +17,7 @@ std::string agent_current(const std::string &name) { return "/mnt/wtp_cert/curre
 
 // ---- Installation ----
 
-using Install = HostTest;
+using Install = apc::Test;
 
 TEST_F(Install, AgentRefreshesDefaultsAndReplacesAnIncompleteSet)
 {
@@ -133,11 +134,11 @@ TEST_F(Install, DefaultLogoGoesOnlyIntoAnEmptyDirectory)
 
 // ---- Role switch ----
 
-class RoleSwitch : public HostTest {
+class RoleSwitch : public apc::Test {
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        apc::Test::SetUp();
         apc::install();
     }
 
@@ -351,14 +352,24 @@ TEST_F(RoleSwitch, ControllerNeverReadyIsStoppedAtTheBound)
 
 class ProcessList : public RoleSwitch {
 protected:
+    void TearDown() override
+    {
+        if (lookalike_ > 0) {
+            kill(lookalike_, SIGKILL);
+            waitpid(lookalike_, nullptr, 0);
+        }
+        RoleSwitch::TearDown();
+    }
+
     // A process whose listed command line holds both daemon names but is neither daemon.
     void start_lookalike()
     {
         const char *argv[] = {"sh", "-c", "sleep 600; : ./wtp --cert_dir ./ac", nullptr};
-        pid_t pid;
-        ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+        ASSERT_EQ(posix_spawnp(&lookalike_, "sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
         ASSERT_TRUE(sandbox::eventually([] { return sandbox::ps_shows("./wtp --cert_dir ./ac"); }));
     }
+
+    pid_t lookalike_ = -1;
 };
 
 TEST_F(ProcessList, AgentLinesCountForTheControllerTestButNotForTheRoleQuery)
@@ -394,7 +405,7 @@ TEST_F(ProcessList, UnreadableListReadsAsNothingRunning)
 
 // ---- Upgrade markers ----
 
-using Upgrade = HostTest;
+using Upgrade = apc::Test;
 
 TEST_F(Upgrade, AnyMarkerMeansAnUpgradeIsUnderWay)
 {

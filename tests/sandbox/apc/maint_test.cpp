@@ -18,7 +18,7 @@ using sandbox::write_file;
 
 // ---- Debug bundle ----
 
-class DebugBundle : public HostTest {
+class DebugBundle : public apc::Test {
 protected:
     uint32_t run() { return Line{{"apcdbgfile"}, {}}.run(cmd_custom_apc_debug_file); }
 
@@ -110,7 +110,7 @@ TEST_F(DebugBundle, EachRunGetsAFreshNameAndTheNameIsShownEvenWhenPackingFails)
 
 // ---- Log entries ----
 
-class LogEntry : public HostTest {
+class LogEntry : public apc::Test {
 protected:
     std::vector<std::string> logged()
     {
@@ -170,11 +170,11 @@ const char *const kKeptFiles[] = {
     "/mnt/defaultWTPKey.pem", "/mnt/wtp_cert/currentWTP.pem", "/mnt/wtp_cert/defaultWTPKey.pem", "/mnt/notes.txt",
 };
 
-class FactoryReset : public HostTest {
+class FactoryReset : public apc::Test {
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        apc::Test::SetUp();
         apc::install();
     }
 
