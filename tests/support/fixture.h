@@ -14,14 +14,38 @@
 #include "custom/cmd.h"
 #include "simhost.h"
 
+// gtest reports a failure on standard output, which HostTest captures while a test runs;
+// this listener repeats the report on standard error so that it is not lost with the capture.
+class CapturedFailuresToStderr : public ::testing::EmptyTestEventListener {
+public:
+    static inline bool capturing = false;
+
+    void OnTestPartResult(const ::testing::TestPartResult &result) override
+    {
+        if (capturing && result.failed())
+            fprintf(stderr, "%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
+                    result.line_number(), result.message());
+    }
+};
+
+inline const bool kCapturedFailuresToStderr = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CapturedFailuresToStderr);
+    return true;
+}();
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         simhost::reset();
         out_ = std::make_unique<simhost::StdoutCapture>();
+        CapturedFailuresToStderr::capturing = true;
     }
-    void TearDown() override { out_.reset(); }
+    void TearDown() override
+    {
+        CapturedFailuresToStderr::capturing = false;
+        out_.reset();
+    }
 
     // What the library printed with printf or puts since the last call.
     std::string printed() { return out_->take(); }
