@@ -93,6 +93,21 @@ TEST_F(StandIn, AcToldToDieEndsBeforeItIsReady)
     EXPECT_FALSE(ps_shows("./ac"));
 }
 
+TEST_F(StandIn, AcCanBeSlowToEndAndKilledOutright)
+{
+    set("ac", "term_delay_ms", "600000");
+    long pid = start_ac();
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_TRUE(wait_events("ac", "signal"));
+    EXPECT_TRUE(alive(pid)); // still ending
+    EXPECT_TRUE(ps_shows("./ac"));
+
+    ASSERT_EQ(shell("killall -9 ac"), 0);
+    EXPECT_TRUE(eventually([&] { return !alive(pid); }));
+    EXPECT_TRUE(exists("/var/run/simtools/ac.ready")); // a stale mark ...
+    EXPECT_NE(probe(), 0);                             // ... of a dead controller
+}
+
 TEST_F(StandIn, WtpReadsTheControllerLineAndDiesOnKillall)
 {
     ASSERT_TRUE(write_file("/tmp/ac_exec", kAcLine));
