@@ -87,6 +87,7 @@ CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
     custom::shell::run(line);
     snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", path, kBundleRoot, shortName);
     custom::shell::run(line);
+    unlink(path); // left behind only when the move failed
     custom::shell::run(kClearBundleDir);
 
     if (console != nullptr) {

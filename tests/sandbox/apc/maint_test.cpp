@@ -102,10 +102,16 @@ TEST_F(DebugBundle, EachRunGetsAFreshNameAndTheNameIsShownEvenWhenPackingFails)
     EXPECT_TRUE(exists(first));
     EXPECT_TRUE(exists(second));
 
-    // Without /tmp/conf_tmp nothing can be packed; the console still names the bundle.
+    // Without /tmp/conf_tmp nothing can be packed; the console still names the bundle, and
+    // the temporary file does not stay behind.
     sandbox::shell("rm -rf /tmp/conf_tmp");
+    std::string before;
+    sandbox::shell("ls -A /tmp", &before);
     EXPECT_EQ(run(), 0u);
     EXPECT_FALSE(named_bundle().empty()) << sandbox::console();
+    std::string after;
+    sandbox::shell("ls -A /tmp", &after);
+    EXPECT_EQ(after, before);
 }
 
 // ---- Log entries ----
