@@ -33,6 +33,7 @@
 namespace {
 
 struct Options {
+    std::string root;               // staged tree
     std::string mnt;                // empty: fresh tmpfs
     std::vector<std::string> words; // the command; copies, as init overwrites the originals
 };
@@ -48,10 +49,13 @@ struct Options {
     _exit(125);
 }
 
-[[noreturn]] void usage()
+[[noreturn]] void usage(FILE *out, int status)
 {
-    fputs("usage: sandbox-run [--mnt DIR] [--] PROGRAM ARGS...\n", stderr);
-    exit(125);
+    fputs("usage: sandbox-run [--mnt DIR] [--] PROGRAM ARGS...\n"
+          "Runs PROGRAM in a switch-like tree: fresh /tmp, /var/run and /mnt (or DIR),\n"
+          "busybox /bin with the stand-ins, factory /etc/ac and /etc/wtp, own processes.\n",
+          out);
+    exit(status);
 }
 
 std::string real_path(const char *path)
@@ -73,11 +77,13 @@ Options parse(int argc, char **argv)
         }
         if (strcmp(argv[i], "--mnt") == 0 && i + 1 < argc)
             o.mnt = real_path(argv[++i]);
+        else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
+            usage(stdout, 0);
         else
-            usage();
+            usage(stderr, 125);
     }
     if (i >= argc)
-        usage();
+        usage(stderr, 125);
     o.words.assign(argv + i, argv + argc);
     return o;
 }
@@ -86,7 +92,10 @@ Options parse(int argc, char **argv)
 std::string staging_root()
 {
     std::string exe = real_path("/proc/self/exe");
-    return exe.substr(0, exe.rfind('/')) + "/root";
+    std::string root = exe.substr(0, exe.rfind('/')) + "/root";
+    if (access((root + "/bin/sh").c_str(), F_OK) != 0 || access((root + "/etc/ac").c_str(), F_OK) != 0)
+        die("%s is incomplete: build the target `sandbox`", root.c_str());
+    return root;
 }
 
 // A program named with a slash keeps working after the command's directory changes.
@@ -180,7 +189,7 @@ void populate_dev(const std::string &dev)
 // (and a sanitizer runtime in it) can still find itself.
 void build_file_system(const Options &o)
 {
-    const std::string root = staging_root();
+    const std::string &root = o.root;
     const std::string bin = real_path("/bin"); // /usr/bin on a merged-/usr machine
 
     if (unshare(CLONE_NEWNS) != 0)
@@ -275,6 +284,7 @@ int main(int argc, char **argv)
 {
     Options o = parse(argc, argv);
     absolute_program(o);
+    o.root = staging_root();
     if (geteuid() != 0)
         enter_user_namespace();
     // A fork into a new PID namespace; unshare() would send every later child of the
