@@ -534,6 +534,15 @@ TEST_F(FwStore, ListingAMissingOrEmptyStoreGivesNoList)
     }
     fs::create_directories(kStore);
     write_file(kStore + ".only-hidden", "");
+    {
+        Listed l;
+        EXPECT_EQ(l.rc, 0u);
+        EXPECT_EQ(l.list, nullptr);
+        EXPECT_EQ(l.count, 0u);
+    }
+    fs::create_directories(kStore + "A-m-v1/"); // three parts: nothing complete to list
+    write_file(kStore + "A-m-v1/a.bin", "x");
+    write_file(kStore + "A-m-v1/.md5", "x");
     Listed l;
     EXPECT_EQ(l.rc, 0u);
     EXPECT_EQ(l.list, nullptr);
