@@ -56,7 +56,8 @@ int len(std::string_view s) { return static_cast<int>(s.size()); }
 void copy_field(char *field, size_t size, std::string_view s)
 {
     memset(field, 0, size);
-    memcpy(field, s.data(), s.size() < size ? s.size() : size - 1);
+    if (!s.empty())
+        memcpy(field, s.data(), s.size() < size ? s.size() : size - 1);
 }
 
 // A path that begins with "-" is passed as "./-..." so that no tool takes it for an option.
