@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +55,17 @@ void write_all(int fd, const std::string &text)
     }
 }
 
+// One write per line on an O_APPEND descriptor: lines of concurrent writers do not mix.
+void append_line(const char *tool, std::string line)
+{
+    line += '\n';
+    int fd = open(path_of(tool, "log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    write_all(fd, line);
+    close(fd);
+}
+
 } // namespace
 
 void require_sandbox(const char *tool)
@@ -73,12 +83,7 @@ void log_event(const char *tool, const char *kind, std::initializer_list<std::st
     std::string line = std::to_string(getpid()) + " " + kind;
     for (std::string_view f : fields)
         append_quoted(line, f);
-    line += '\n';
-    int fd = open(path_of(tool, "log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    write_all(fd, line); // one write: lines of concurrent writers do not interleave
-    close(fd);
+    append_line(tool, line);
 }
 
 void log_start(const char *tool, int argc, char **argv)
@@ -86,12 +91,7 @@ void log_start(const char *tool, int argc, char **argv)
     std::string line = std::to_string(getpid()) + " argv";
     for (int i = 0; i < argc; i++)
         append_quoted(line, argv[i]);
-    line += '\n';
-    int fd = open(path_of(tool, "log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        write_all(fd, line);
-        close(fd);
-    }
+    append_line(tool, line);
     char cwd[4096];
     log_event(tool, "cwd", {getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?"});
 }
