@@ -209,7 +209,7 @@ namespace {
 void remove_own_pid_file(const std::string &pid_file)
 {
     std::string text;
-    if (!pid_file.empty() && read_file(pid_file, &text) && atol(text.c_str()) == getpid())
+    if (!pid_file.empty() && read_file(pid_file, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
         unlink(pid_file.c_str());
 }
 

@@ -19,7 +19,7 @@ bool controller_ready()
     std::string text;
     if (!simtool::read_file(std::string(simtool::kStateDir) + "/ac.ready", &text))
         return false;
-    long pid = atol(text.c_str());
+    long pid = strtol(text.c_str(), nullptr, 10);
     return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
