@@ -27,9 +27,9 @@ void become_ready()
 void leave(int code)
 {
     std::string text;
-    if (simtool::read_file(kReadyMark, &text) && atol(text.c_str()) == getpid())
+    if (simtool::read_file(kReadyMark, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
         unlink(kReadyMark.c_str());
-    if (simtool::read_file(kPidFile, &text) && atol(text.c_str()) == getpid())
+    if (simtool::read_file(kPidFile, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
         unlink(kPidFile);
     simtool::log_event(kTool, "exit", {std::to_string(code)});
     exit(code);
