@@ -1,4 +1,5 @@
 // The PoE commands: value coding, the interface-mode port loop, refusals and user stops.
+#include <cstring>
 #include <vector>
 
 #include "custom/sal.h"
@@ -236,7 +237,12 @@ TEST_F(PoeCommand, NegatedLinesRestoreTheDefaults)
         Line{c.words, {"disabled"}}.run(c.handler);
         auto reqs = sent(c.code);
         ASSERT_EQ(reqs.size(), 1u);
-        uint32_t v = reqs[0].bytes[c.offset] | (c.code == 1035 ? reqs[0].bytes[c.offset + 1] << 8 : 0);
+        uint32_t v = reqs[0].bytes[c.offset];
+        if (c.code == 1035) { // the budget is a 16-bit field in native order
+            uint16_t w;
+            memcpy(&w, &reqs[0].bytes[c.offset], sizeof w);
+            v = w;
+        }
         EXPECT_EQ(v, c.value);
     }
     // "No" is not a negation: the word decides.

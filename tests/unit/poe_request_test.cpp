@@ -18,11 +18,22 @@ struct At {
     uint32_t value;
 };
 
+// Stores `value` at `width` bytes in the record's native byte order.
+void put_native(uint8_t *at, size_t width, uint32_t value)
+{
+    const uint8_t v8 = static_cast<uint8_t>(value);
+    const uint16_t v16 = static_cast<uint16_t>(value);
+    const void *src = width == 1 ? static_cast<const void *>(&v8)
+                      : width == 2 ? static_cast<const void *>(&v16)
+                                   : static_cast<const void *>(&value);
+    memcpy(at, src, width);
+}
+
 Bytes expected_bytes(const std::vector<At> &fields)
 {
     Bytes b{};
     for (const At &f : fields)
-        memcpy(b.data() + f.offset, &f.value, f.width);
+        put_native(b.data() + f.offset, f.width, f.value);
     return b;
 }
 
@@ -145,12 +156,19 @@ uint32_t pattern_driver(uint32_t, drv_req_t &req)
     return 0;
 }
 
+// The value a field of `width` bytes at `offset` reads from pattern_driver's record.
 uint32_t pattern_at(size_t offset, size_t width)
 {
-    uint32_t v = 0;
+    uint8_t bytes[4] = {};
     for (size_t i = 0; i < width; ++i)
-        v |= static_cast<uint32_t>(0x80 + offset + i) << (8 * i);
-    return v;
+        bytes[i] = static_cast<uint8_t>(0x80 + offset + i);
+    uint8_t v8;
+    uint16_t v16;
+    uint32_t v32;
+    memcpy(&v8, bytes, 1);
+    memcpy(&v16, bytes, 2);
+    memcpy(&v32, bytes, 4);
+    return width == 1 ? v8 : width == 2 ? v16 : v32;
 }
 
 struct Answer {
