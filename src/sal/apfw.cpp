@@ -126,7 +126,7 @@ bool is_real_dir(const char *path)
     return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes the store if missing and empties it, keeping only the waiting upload.
+// Empties the store, keeping only the waiting upload.
 void empty_store()
 {
     DIR *d = opendir(STORE_DIR);
@@ -154,10 +154,12 @@ bool stage_upload(const char *path, const char *name, Path staged)
     if (mkdir(STAGE, 0700) != 0)
         return false;
     if (rename(path, staged) != 0) {
+        // Another file system: mv copies and removes the original.
+        bool elsewhere = errno == EXDEV;
         Path op;
         const char *src = operand(path, op);
         const char *mv[] = {"mv", src, staged, nullptr};
-        if (errno != EXDEV || src == nullptr || custom::shell::run_args(mv, nullptr) != 0) {
+        if (!elsewhere || src == nullptr || custom::shell::run_args(mv, nullptr) != 0) {
             remove_tree(STAGE);
             return false;
         }
