@@ -121,8 +121,48 @@ constexpr Command kModeCommands[] = {
      "To the terminal\n"},
 };
 
+// The example feature and the class 1 tolerance: the library exports their handlers and
+// writers but names them in no table, so the host chooses their rows.
+constexpr HostRow kHostRows[] = {
+    {kConfig, CMD_ATTR_LISTED, "cmd_custom_enableExample_set",
+     "custom",
+     "Example feature: turn the global flag on\n"},
+    {kConfig, CMD_ATTR_LISTED, "cmd_custom_enableExample_set",
+     "no custom",
+     "Negate command\n"
+     "Example feature: turn the global flag on\n"},
+    {kInterface, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_set",
+     "custom",
+     "Example feature: turn the port flag on\n"},
+    {kInterface, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_set",
+     "no custom",
+     "Negate command\n"
+     "Example feature: turn the port flag on\n"},
+    {kExec, CMD_ATTR_LISTED, "cmd_custom_enableExample_show",
+     "show custom",
+     "Show running system information\n"
+     "Example feature: the global flag\n"},
+    {kExec, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_show",
+     "show custom interface PORTS",
+     "Show running system information\n"
+     "Example feature: the global flag\n"
+     "The flags of ports\n"
+     "Port list, for example ge1, ge1-4 or ge1,ge3,xe1\n"},
+    {kConfig, CMD_ATTR_LISTED, "cmd_custom_poe_class1_tolerance_set",
+     "poe class1-tolerance <0-255>",
+     "Power Over Ethernet Configuration\n"
+     "Class 1 tolerance of the PoE controller (not kept in the configuration)\n"
+     "Tolerance value\n"},
+};
+
+constexpr const char *kHostGlobalWriters[] = {"cmd_custom_enableExample_save"};
+constexpr const char *kHostPortWriters[] = {"cmd_custom_portEnableExample_save"};
+
 } // namespace
 
 std::span<const Command> mode_commands() { return kModeCommands; }
+std::span<const HostRow> host_rows() { return kHostRows; }
+std::span<const char *const> host_global_writers() { return kHostGlobalWriters; }
+std::span<const char *const> host_port_writers() { return kHostPortWriters; }
 
 } // namespace switchsim

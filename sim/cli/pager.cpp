@@ -11,23 +11,39 @@ namespace {
 constexpr char kMore[] = "--More--";
 constexpr char kErase[] = "\r        \r";
 
-int read_key(int fd)
-{
-    termios saved{};
-    bool raw = tcgetattr(fd, &saved) == 0;
-    if (raw) {
-        termios t = saved;
+// The terminal without line buffering and echo while the pager waits for one key; set up
+// before "--More--" shows, so that a quick key is not echoed.
+class RawKeys {
+public:
+    explicit RawKeys(int fd) : fd_(fd), raw_(tcgetattr(fd, &saved_) == 0)
+    {
+        if (!raw_)
+            return;
+        termios t = saved_;
         t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &t);
+        tcsetattr(fd_, TCSANOW, &t);
     }
-    unsigned char c = 0;
-    ssize_t n = read(fd, &c, 1);
-    if (raw)
-        tcsetattr(fd, TCSANOW, &saved);
-    return n == 1 ? c : -1;
-}
+    ~RawKeys()
+    {
+        if (raw_)
+            tcsetattr(fd_, TCSANOW, &saved_);
+    }
+    RawKeys(const RawKeys &) = delete;
+    RawKeys &operator=(const RawKeys &) = delete;
+
+    int read_key()
+    {
+        unsigned char c = 0;
+        return read(fd_, &c, 1) == 1 ? c : -1;
+    }
+
+private:
+    int fd_;
+    termios saved_{};
+    bool raw_;
+};
 
 } // namespace
 
@@ -40,9 +56,10 @@ void Pager::begin()
 
 Pager::Key Pager::ask()
 {
+    RawKeys keys(keyFd_);
     fputs(kMore, out_);
     fflush(out_);
-    int c = read_key(keyFd_);
+    int c = keys.read_key();
     fputs(kErase, out_);
     if (c < 0 || c == 'q' || c == 'Q' || c == 3)
         return Stop;

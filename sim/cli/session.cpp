@@ -58,11 +58,16 @@ bool Session::add(uint32_t nodes, uint32_t attribute, const char *syntax, const 
 bool Session::build(std::string *error)
 {
     for (const cmd_entry_t *row = library_.commands(); row->handler != nullptr; ++row)
-        if (!add(row->node, row->attribute, row->syntax, row->help, {row, nullptr}, error))
+        if (!add(row->node, row->attribute, row->syntax, row->help, {row->handler, nullptr, row->syntax}, error))
             return false;
+    for (const HostRow &r : host_rows()) {
+        auto handler = library_.function<cmd_handler_fn>(r.handler);
+        if (handler != nullptr && !add(r.nodes, r.attribute, r.syntax, r.help, {handler, nullptr, r.syntax}, error))
+            return false;
+    }
     for (std::span<const Command> table : {mode_commands(), sim_commands()})
         for (const Command &c : table)
-            if (!add(c.nodes, c.attribute, c.syntax, c.help, {nullptr, &c}, error))
+            if (!add(c.nodes, c.attribute, c.syntax, c.help, {nullptr, &c, c.syntax}, error))
                 return false;
     return true;
 }
@@ -132,7 +137,7 @@ void Session::report(const cli::Match &m, const cli::SplitLine &typed, size_t pr
     }
 }
 
-bool Session::run_library_row(const cmd_entry_t &row, const cli::Match &m, const cli::SplitLine &typed)
+bool Session::run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed)
 {
     if (!sandboxed_ && touches_target_paths(row.syntax))
         return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", row.syntax);
@@ -175,8 +180,8 @@ bool Session::run(std::string_view line)
     simhost::clear_more();
     const Entry &e = entries_[m.command];
     bool ok = false;
-    if (e.row != nullptr) {
-        ok = run_library_row(*e.row, m, typed);
+    if (e.handler != nullptr) {
+        ok = run_library_row(e, m, typed);
     } else if (!sandboxed_ && (e.own->attribute & kTouchesTargetPaths) != 0) {
         ok = fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.own->syntax);
     } else {
@@ -239,6 +244,10 @@ bool Session::running_config(std::string &text, uint32_t *code) const
             for (const cmd_save_entry_t *e = library_.global_writers(); e->selector != CMD_SAVE_END; ++e)
                 if (uint32_t rc = e->writer(f); rc != 0)
                     return rc;
+            for (const char *name : host_global_writers())
+                if (auto writer = library_.function<cmd_save_fn>(name); writer != nullptr)
+                    if (uint32_t rc = writer(f); rc != 0)
+                        return rc;
             return 0u;
         },
         nullptr);
@@ -249,6 +258,10 @@ bool Session::running_config(std::string &text, uint32_t *code) const
                 for (const cmd_save_port_entry_t *e = library_.port_writers(); e->selector != CMD_SAVE_END; ++e)
                     if (uint32_t rc = e->writer(f, p); rc != 0)
                         return rc;
+                for (const char *name : host_port_writers())
+                    if (auto writer = library_.function<cmd_save_port_fn>(name); writer != nullptr)
+                        if (uint32_t rc = writer(f, p); rc != 0)
+                            return rc;
                 return 0u;
             },
             head.c_str());

@@ -50,7 +50,21 @@ struct Command {
     const char *help;
 };
 
+// A row that the host itself offers for a handler that the library exports but no table
+// names; the handler is found by name and the row left out when the library lacks it.
+struct HostRow {
+    uint32_t nodes;
+    uint32_t attribute;
+    const char *handler;
+    const char *syntax;
+    const char *help;
+};
+
 std::span<const Command> mode_commands(); // modes, running configuration, saving
+std::span<const HostRow> host_rows();     // the library's handlers that no table names
+// Writers that the library exports but no save table names, by name.
+std::span<const char *const> host_global_writers();
+std::span<const char *const> host_port_writers();
 std::span<const Command> sim_commands();  // the simulated devices and direct service calls
 
 class Session {
@@ -93,13 +107,14 @@ public:
 
 private:
     struct Entry {
-        const cmd_entry_t *row;        // a row of the library, or
+        cmd_handler_fn handler;        // a handler of the library, or
         const Command *own;            // a command of the simulator
+        const char *syntax;
     };
 
     bool add(uint32_t nodes, uint32_t attribute, const char *syntax, const char *help, Entry entry,
              std::string *error);
-    bool run_library_row(const cmd_entry_t &row, const cli::Match &m, const cli::SplitLine &typed);
+    bool run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed);
     void report(const cli::Match &m, const cli::SplitLine &typed, size_t promptWidth);
     void caret(size_t column);
 

@@ -4,7 +4,9 @@
 // library lacks is reported as not available.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "board.h"
 #include "poe_controller.h"
@@ -371,6 +373,184 @@ bool call_example_port_restore(const Call &c)
     return result(c, "fds_custom_port_restore", fn(lport));
 }
 
+// ---- access-point controller ----
+
+bool call_apc_install(const Call &c)
+{
+    const char *name = c.args[0][0] == 'a' ? "sal_apc_wtp_init" : "sal_apc_ac_init";
+    auto fn = service<uint32_t (*)()>(c, name);
+    return fn != nullptr && result(c, name, fn());
+}
+
+void show_role(const Call &c)
+{
+    auto get = c.session.library().function<uint32_t (*)(uint32_t *)>("sal_apc_enable_get");
+    auto wtp = c.session.library().function<uint32_t (*)()>("_sal_wtp_is_running");
+    uint32_t role = 0;
+    if (get != nullptr && get(&role) == 0)
+        c.session.print("role: %s\n", role == APC_ROLE_CONTROLLER ? "controller" : "agent");
+    if (wtp != nullptr)
+        c.session.print("agent daemon: %s\n", wtp() != 0 ? "running" : "not running");
+}
+
+bool call_apc_role_set(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_set");
+    if (fn == nullptr)
+        return false;
+    result(c, "sal_apc_enable_set", fn(c.args[0][0] == 'c' ? APC_ROLE_CONTROLLER : APC_ROLE_AGENT));
+    show_role(c);
+    return true;
+}
+
+bool call_apc_role_get(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t *)>(c, "sal_apc_enable_get");
+    if (fn == nullptr)
+        return false;
+    uint32_t role = 0;
+    result(c, "sal_apc_enable_get", fn(&role));
+    show_role(c);
+    return true;
+}
+
+bool call_apc_pkt_to_cpu(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_pkt_to_cpu_set");
+    return fn != nullptr && result(c, "sal_apc_enable_pkt_to_cpu_set", fn(c.args[0] == "on" ? 1 : 0));
+}
+
+bool call_switch_upgrade(const Call &c)
+{
+    auto fn = service<uint32_t (*)()>(c, "sal_switch_upg_get");
+    if (fn == nullptr)
+        return false;
+    uint32_t rc = fn();
+    c.session.print("sal_switch_upg_get: %" PRIu32 " (%s)\n", rc, rc != 0 ? "upgrade under way" : "no upgrade");
+    return true;
+}
+
+void show_fw_info(const Call &c, const sal_apc_ap_fw_info_t &i)
+{
+    c.session.print("  %s  %s  %s  %s  %s  file \"%.*s\"  size %" PRId32 "  time \"%.*s\"  md5 %.*s\n",
+                    i.part1, i.part2, i.part3, i.part4, i.part5, static_cast<int>(sizeof i.file_name), i.file_name,
+                    i.size, static_cast<int>(sizeof i.time_text), i.time_text, static_cast<int>(sizeof i.md5), i.md5);
+}
+
+// The upload is consumed by the store, so the user's file is copied into the sandbox first.
+bool call_apfw_upload(const Call &c)
+{
+    auto fn = service<uint32_t (*)(const char *, const char *, sal_apc_ap_fw_info_t *)>(c, "sal_apc_ap_fw_save");
+    if (fn == nullptr)
+        return false;
+    FILE *in = fopen(c.args[0].c_str(), "rb");
+    if (in == nullptr)
+        return c.session.fail("Cannot read %s.", c.args[0].c_str());
+    char upload[64];
+    snprintf(upload, sizeof upload, "/tmp/switchsim-upload.%d", static_cast<int>(getpid()));
+    FILE *out = fopen(upload, "wb");
+    char buf[65536];
+    size_t n;
+    bool ok = out != nullptr;
+    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0)
+        ok = fwrite(buf, 1, n, out) == n;
+    fclose(in);
+    ok = out != nullptr && fclose(out) == 0 && ok;
+    if (!ok)
+        return c.session.fail("Cannot copy the upload to %s.", upload);
+    sal_apc_ap_fw_info_t info{};
+    uint32_t rc = fn(upload, c.args[1].c_str(), &info);
+    result(c, "sal_apc_ap_fw_save", rc);
+    if (rc == 0)
+        show_fw_info(c, info);
+    return true;
+}
+
+bool call_apfw_list(const Call &c)
+{
+    auto fn = service<uint32_t (*)(sal_apc_ap_fw_info_t **, uint32_t *)>(c, "sal_apc_ap_fw_info_get");
+    if (fn == nullptr)
+        return false;
+    sal_apc_ap_fw_info_t *list = nullptr;
+    uint32_t count = 0;
+    result(c, "sal_apc_ap_fw_info_get", fn(&list, &count));
+    c.session.print("%" PRIu32 " image(s)\n", count);
+    for (uint32_t i = 0; list != nullptr && i < count; ++i)
+        show_fw_info(c, list[i]);
+    free(list);
+    return true;
+}
+
+bool call_apfw_upgrades(const Call &c)
+{
+    auto fn = service<uint32_t (*)()>(c, "sal_apc_ap_upg_num_get");
+    if (fn == nullptr)
+        return false;
+    c.session.print("sal_apc_ap_upg_num_get: %" PRIu32 " access point(s) upgrading\n", fn());
+    return true;
+}
+
+bool call_cert_days(const Call &c)
+{
+    auto fn = service<uint32_t (*)(int32_t *, uint32_t *)>(c, "sal_apc_GetCertValidDays");
+    if (fn == nullptr)
+        return false;
+    int32_t days = 0;
+    uint32_t invalid = 0;
+    uint32_t rc = fn(&days, &invalid);
+    c.session.print("sal_apc_GetCertValidDays: %" PRIu32 "\n", rc);
+    if (rc == 1)
+        c.session.print("days: %" PRId32 ", %s\n", days, invalid == 0 ? "valid now" : "not valid now");
+    return true;
+}
+
+bool call_cert_dates(const Call &c)
+{
+    auto fn = service<uint32_t (*)(char *, char *)>(c, "sal_apc_ParseCertExpire");
+    if (fn == nullptr)
+        return false;
+    char notBefore[128] = {};
+    char notAfter[128] = {};
+    uint32_t rc = fn(notBefore, notAfter);
+    c.session.print("sal_apc_ParseCertExpire: %" PRIu32 "\n", rc);
+    if (rc == 1)
+        c.session.print("%s\n%s\n", notBefore, notAfter);
+    return true;
+}
+
+bool call_restore_defaults(const Call &c)
+{
+    auto fn = service<uint32_t (*)()>(c, "sal_korvo_restore_defaults");
+    if (fn == nullptr)
+        return false;
+    result(c, "sal_korvo_restore_defaults", fn());
+    show_role(c);
+    return true;
+}
+
+bool call_compact_time(const Call &c)
+{
+    auto fn = service<uint32_t (*)(char *)>(c, "sal_korvo_curtimestr_get");
+    if (fn == nullptr)
+        return false;
+    char out[160] = {};
+    uint32_t rc = fn(out);
+    result(c, "sal_korvo_curtimestr_get", rc);
+    if (rc == 0)
+        c.session.print("time: %s\n", out);
+    return true;
+}
+
+bool call_log(const Call &c)
+{
+    auto fn = service<uint32_t (*)(int32_t, const char *, int32_t, const char *, ...)>(c, "sal_apc_log_msg");
+    if (fn == nullptr)
+        return false;
+    int32_t a = static_cast<int32_t>(number(c.args[0]));
+    int32_t b = static_cast<int32_t>(number(c.args[2]));
+    return result(c, "sal_apc_log_msg", fn(a, c.args[1].c_str(), b, "%s", c.args[3].c_str()));
+}
+
 constexpr Command kSimCommands[] = {
     {kAnyNode, CMD_ATTR_LISTED, poe_attach,
      "sim poe attach PORT class <0-4> draw WORD",
@@ -536,6 +716,96 @@ constexpr Command kSimCommands[] = {
      "Call an exported service as the host does\n"
      "Factory default of one port's example flag (fds_custom_port_restore)\n"
      "Port name, for example ge1\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_install,
+     "sim call apc install (agent|controller)",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Install a daemon with its certificates\n"
+     "The agent daemon wtp (sal_apc_wtp_init)\n"
+     "The controller daemon ac (sal_apc_ac_init)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_role_set,
+     "sim call apc role (controller|agent)",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Switch the role (sal_apc_enable_set)\n"
+     "Controller: ac runs\n"
+     "Agent: wtp runs\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_role_get,
+     "sim call apc role",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "The role (sal_apc_enable_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_apc_pkt_to_cpu,
+     "sim call apc pkt-to-cpu (on|off)",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Packets of the services to the CPU (sal_apc_enable_pkt_to_cpu_set)\n"
+     "On\n"
+     "Off\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_switch_upgrade,
+     "sim call apc switch-upgrade",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Whether a switch firmware upgrade is under way (sal_switch_upg_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_upload,
+     "sim call apfw upload FILE WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point firmware store\n"
+     "Store an uploaded image (sal_apc_ap_fw_save); the file itself is left alone\n"
+     "Image file on this machine\n"
+     "File name to store it under\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_list,
+     "sim call apfw list",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point firmware store\n"
+     "The stored images (sal_apc_ap_fw_info_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_upgrades,
+     "sim call apfw upgrades",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point firmware store\n"
+     "How many access points are upgrading (sal_apc_ap_upg_num_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_cert_days,
+     "sim call cert valid-days",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Controller certificate\n"
+     "Days of validity left (sal_apc_GetCertValidDays)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_cert_dates,
+     "sim call cert dates",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Controller certificate\n"
+     "Validity start and end lines (sal_apc_ParseCertExpire)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_restore_defaults,
+     "sim call apc restore-defaults",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Controller data and log settings to factory state (sal_korvo_restore_defaults)\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_compact_time,
+     "sim call apc time",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Compact date and time (sal_korvo_curtimestr_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_log,
+     "sim call apc log <0-2147483647> WORD <0-2147483647> WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Call an exported service as the host does\n"
+     "Access-point controller services\n"
+     "Add a log entry through AddKorvoLog (sal_apc_log_msg)\n"
+     "First number\n"
+     "Text\n"
+     "Second number\n"
+     "Message\n"},
 };
 
 } // namespace
