@@ -249,6 +249,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (o.inside)
+        switchsim::prepare_target();
     simhost::reset();
     bool stored = state.load_store();
     switchsim::Library lib;

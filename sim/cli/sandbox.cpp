@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +39,11 @@ bool enter_sandbox(char **argv, const State &state, const std::string &library, 
     *error = "this build has no sandbox; use --no-sandbox";
     return false;
 #endif
+}
+
+void prepare_target()
+{
+    mkdir("/tmp/conf_tmp", 0755);
 }
 
 } // namespace switchsim

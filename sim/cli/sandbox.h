@@ -13,6 +13,10 @@ namespace switchsim {
 // the given (absolute) library; returns only when that is impossible (false, with the reason).
 bool enter_sandbox(char **argv, const State &state, const std::string &library, std::string *error);
 
+// Inside the sandbox: what the switch's start-up leaves in place for the library (the debug
+// bundle's working directory /tmp/conf_tmp).
+void prepare_target();
+
 } // namespace switchsim
 
 #endif

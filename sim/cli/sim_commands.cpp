@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include "board.h"
+#include "log_services.h"
+#include "mcast.h"
+#include "pkt_to_cpu.h"
+#include "snmp.h"
 #include "poe_controller.h"
 #include "custom/host.h"
 #include "custom/sal.h"
@@ -344,7 +348,85 @@ bool call_stp_trap(const Call &c)
     uint32_t lport = 0;
     if (fn == nullptr || !port_of(c, c.args[0], &lport))
         return false;
-    return result(c, "sal_custom_snmp_stpTopChg_trap", fn(lport, static_cast<int32_t>(number(c.args[1]))));
+    size_t before = simhost::snmp_traps().size();
+    result(c, "sal_custom_snmp_stpTopChg_trap", fn(lport, static_cast<int32_t>(number(c.args[1]))));
+    const auto &traps = simhost::snmp_traps();
+    if (traps.size() == before)
+        c.session.print("no trap sent\n");
+    for (size_t i = before; i < traps.size(); ++i)
+        c.session.print("trap sent: \"%s\"\n", traps[i].text.c_str());
+    return true;
+}
+
+bool snmp_enable(const Call &c)
+{
+    bool on = c.args[0][0] == 'e';
+    simhost::set_snmp_enabled(on);
+    c.session.print("SNMP %s\n", on ? "enabled" : "disabled");
+    return true;
+}
+
+uint32_t ip_type(const std::string &word) { return word == "mld" ? 1 : 0; }
+
+std::string router_ports(const sys_router_portlist_t &list)
+{
+    std::string names;
+    for (uint32_t p = 0; p < 96; ++p)
+        if ((list.bits[p / 32] >> (p % 32)) & 1u)
+            names += (names.empty() ? "" : ",") + (p < simhost::port_count() ? simhost::port_name(p) : std::to_string(p));
+    return names.empty() ? "none" : names;
+}
+
+void show_mcast_vlan(const Call &c, uint32_t vid, uint32_t type)
+{
+    const simhost::McastVlanState &v = simhost::mcast_vlan(vid, type);
+    c.session.print("VLAN %" PRIu32 " %s snooping:", vid, type == 0 ? "IGMP" : "MLD");
+    if (!v.settings) {
+        c.session.print(" never set\n");
+    } else {
+        const sal_mcast_vlan_t &s = *v.settings;
+        c.session.print("\n  host words %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32
+                        " %" PRIu32 " %" PRIu32 "\n",
+                        s.hostSetting[0], s.hostSetting[1], s.hostSetting[2], s.hostSetting[3], s.hostSetting[4],
+                        s.hostSetting[5], s.hostSetting[6], s.hostSetting[7], s.hostSetting[8]);
+        c.session.print("  group membership interval %" PRIu32 "/%" PRIu32 ", robustness %" PRIu32 "/%" PRIu32
+                        ", query response interval %" PRIu32 "/%" PRIu32 "\n",
+                        s.groupMembershipInterval[0], s.groupMembershipInterval[1], s.robustness[0], s.robustness[1],
+                        s.queryResponseInterval[0], s.queryResponseInterval[1]);
+        c.session.print("  query interval %" PRIu32 "/%" PRIu32 ", last member query interval %" PRIu32 "/%" PRIu32
+                        ", last member query count %" PRIu32 "/%" PRIu32 ", other querier present %" PRIu32 "\n",
+                        s.queryInterval[0], s.queryInterval[1], s.lastMemberQueryInterval[0],
+                        s.lastMemberQueryInterval[1], s.lastMemberQueryCount[0], s.lastMemberQueryCount[1],
+                        s.otherQuerierPresentInterval);
+    }
+    c.session.print("  static router ports: %s\n  forbidden router ports: %s\n", router_ports(v.staticRouterPorts).c_str(),
+                    router_ports(v.forbiddenRouterPorts).c_str());
+}
+
+bool show_mcast(const Call &c)
+{
+    show_mcast_vlan(c, number(c.args[0]), ip_type(c.args[1]));
+    return true;
+}
+
+bool portlist_of(const Call &c, const std::string &word, sys_router_portlist_t *list)
+{
+    custom_lpm_t mask{};
+    if (!simhost::parse_portlist(word, mask))
+        return c.session.fail("Invalid port list \"%s\".", word.c_str());
+    for (size_t w = 0; w < 3; ++w)
+        list->bits[w] = mask.bits[w];
+    return true;
+}
+
+bool mcast_routers(const Call &c)
+{
+    sys_router_portlist_t fixed{};
+    sys_router_portlist_t forbidden{};
+    if (!portlist_of(c, c.args[2], &fixed) || !portlist_of(c, c.args[3], &forbidden))
+        return false;
+    simhost::set_router_ports(number(c.args[0]), ip_type(c.args[1]), fixed, forbidden);
+    return show_mcast(c);
 }
 
 bool call_mcast_default(const Call &c)
@@ -353,7 +435,9 @@ bool call_mcast_default(const Call &c)
     auto fn = service<uint32_t (*)(uint32_t)>(c, name);
     if (fn == nullptr)
         return false;
-    return result(c, name, fn(number(c.args[1])));
+    result(c, name, fn(number(c.args[1])));
+    show_mcast_vlan(c, number(c.args[1]), ip_type(c.args[0]));
+    return true;
 }
 
 // ---- example feature ----
@@ -417,7 +501,11 @@ bool call_apc_role_get(const Call &c)
 bool call_apc_pkt_to_cpu(const Call &c)
 {
     auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_pkt_to_cpu_set");
-    return fn != nullptr && result(c, "sal_apc_enable_pkt_to_cpu_set", fn(c.args[0] == "on" ? 1 : 0));
+    if (fn == nullptr)
+        return false;
+    result(c, "sal_apc_enable_pkt_to_cpu_set", fn(c.args[0] == "on" ? 1 : 0));
+    c.session.print("packet-to-CPU switch: %s\n", simhost::pkt_to_cpu() != 0 ? "on" : "off");
+    return true;
 }
 
 bool call_switch_upgrade(const Call &c)
@@ -551,7 +639,64 @@ bool call_log(const Call &c)
     return result(c, "sal_apc_log_msg", fn(a, c.args[1].c_str(), b, "%s", c.args[3].c_str()));
 }
 
+// The serial console of the sandbox, where the debug bundle announces itself.
+bool show_console(const Call &c)
+{
+    FILE *f = fopen("/dev/ttyS0", "r");
+    if (f == nullptr)
+        return c.session.fail("No console.");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf - 1, f)) > 0) {
+        buf[n] = '\0';
+        c.session.print("%s", buf);
+    }
+    fclose(f);
+    return true;
+}
+
+bool set_time(const Call &c)
+{
+    simhost::set_time_text(c.args[0]);
+    c.session.print("current time text: \"%s\"\n", c.args[0].c_str());
+    return true;
+}
+
 constexpr Command kSimCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, snmp_enable,
+     "sim snmp (enabled|disabled)",
+     "Simulated switch: devices and direct service calls\n"
+     "SNMP agent of the host\n"
+     "SNMP on: traps are sent\n"
+     "SNMP off\n"},
+    {kAnyNode, CMD_ATTR_LISTED, show_mcast,
+     "sim show mcast <1-4094> (igmp|mld)",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "Multicast snooping settings of the host\n"
+     "VLAN identifier\n"
+     "IGMP\n"
+     "MLD\n"},
+    {kAnyNode, CMD_ATTR_LISTED, mcast_routers,
+     "sim mcast routers <1-4094> (igmp|mld) PORTS PORTS",
+     "Simulated switch: devices and direct service calls\n"
+     "Multicast snooping settings of the host\n"
+     "Set the router ports of a VLAN\n"
+     "VLAN identifier\n"
+     "IGMP\n"
+     "MLD\n"
+     "Static router ports, for example ge1,ge3 (\"\" for none)\n"
+     "Forbidden router ports (\"\" for none)\n"},
+    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, show_console,
+     "sim show console",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "What was written to the serial console /dev/ttyS0\n"},
+    {kAnyNode, CMD_ATTR_LISTED, set_time,
+     "sim time WORD",
+     "Simulated switch: devices and direct service calls\n"
+     "Set the host's current-time text (sal_sys_currentTimeStr_get)\n"
+     "Text such as \"10:20:30 UTC Mar 5 2026\"; \"\" for the real clock\n"},
     {kAnyNode, CMD_ATTR_LISTED, poe_attach,
      "sim poe attach PORT class <0-4> draw WORD",
      "Simulated switch: devices and direct service calls\n"

@@ -51,31 +51,87 @@ std::string slurp(const fs::path &file)
     return s.str();
 }
 
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+// Runs switchsim in pipe mode on the input with the state directory of the named case.
+Outcome run_switchsim(const std::string &name, const std::string &input, bool factory)
+{
+    fs::path work = fs::path(WORK_DIR) / name;
+    fs::create_directories(work);
+    {
+        std::ofstream(work / "input") << input;
+    }
+    std::string cmd = std::string("'") + SWITCHSIM + "' " + SWITCHSIM_OPTIONS + (factory ? " --factory" : "") +
+                      " --state '" + (work / "state").string() + "' < '" + (work / "input").string() + "' > '" +
+                      (work / "output").string() + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(work / "output")};
+}
+
+// The running configuration that a "show running-config" line printed.
+std::string running_config(const std::string &output)
+{
+    size_t start = output.find("# show running-config\n");
+    if (start == std::string::npos)
+        return {};
+    start = output.find('\n', start) + 1;
+    size_t end = output.find("\nend\n", start);
+    return end == std::string::npos ? std::string() : output.substr(start, end + 5 - start);
+}
+
 class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, OutputMatches)
 {
     fs::path file = fs::path(TRANSCRIPT_DIR) / (GetParam() + ".txt");
     Transcript t = read_transcript(file);
-    fs::path work = fs::path(WORK_DIR) / ("transcript-" + GetParam());
-    fs::remove_all(work);
-    fs::create_directories(work);
-    {
-        std::ofstream(work / "input") << t.input;
-    }
-    std::string cmd = std::string("'") + SWITCHSIM + "' " + SWITCHSIM_OPTIONS + " --factory --state '" +
-                      (work / "state").string() + "' < '" + (work / "input").string() + "' > '" +
-                      (work / "output").string() + "' 2>&1";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << cmd;
-    std::string output = slurp(work / "output");
+    Outcome r = run_switchsim("transcript-" + GetParam(), t.input, true);
+    ASSERT_GE(r.status, 0);
     if (getenv("SWITCHSIM_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(file) << t.description << output;
+        std::ofstream(file) << t.description << r.output;
         return;
     }
-    EXPECT_EQ(output, t.expected) << "transcript " << file;
+    EXPECT_EQ(r.output, t.expected) << "transcript " << file;
     bool failed = t.expected.find("\n% ") != std::string::npos || t.expected.rfind("% ", 0) == 0;
-    EXPECT_EQ(WEXITSTATUS(status) != 0, failed) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(r.status != 0, failed) << "exit status " << r.status;
+}
+
+// A saved running configuration replayed as a script on a factory switch gives the same
+// running configuration again; so does a restart on the same state.
+TEST(RunningConfig, ReplaysToTheSameConfiguration)
+{
+    const std::string settings = "configure\n"
+                                 "poe power-budget 300\n"
+                                 "banner motd \"Lab switch: authorised use only\"\n"
+                                 "custom\n"
+                                 "interface ge1-3,ge48,xe2\n"
+                                 "poe limit 12\n"
+                                 "poe priority medium\n"
+                                 "custom\n"
+                                 "interface ge2\n"
+                                 "poe class-mode user-defined\n"
+                                 "poe state disabled\n"
+                                 "end\n"
+                                 "show running-config\n";
+    Outcome first = run_switchsim("replay-first", settings, true);
+    std::string saved = running_config(first.output);
+    ASSERT_NE(saved.find("interface ge2\n poe class-mode user-defined\n poe limit 12\n poe priority medium\n"
+                         " poe state disabled\n custom\n!\n"),
+              std::string::npos)
+        << first.output;
+    ASSERT_NE(saved.find(" poe power-budget 300\n banner motd \"Lab switch: authorised use only\"\ncustom\n"),
+              std::string::npos)
+        << saved;
+
+    Outcome replay = run_switchsim("replay-second", "configure\n" + saved + "show running-config\n", true);
+    EXPECT_EQ(replay.status, 0) << replay.output;
+    EXPECT_EQ(running_config(replay.output), saved);
+
+    Outcome restart = run_switchsim("replay-first", "show running-config\n", false);
+    EXPECT_EQ(running_config(restart.output), saved);
 }
 
 std::vector<std::string> transcripts()
