@@ -224,6 +224,10 @@ void show_banner(const switchsim::Library &lib)
 
 } // namespace
 
+// Sanitizer builds: libedit keeps wide copies of history lines (wcsdup) that history_end does
+// not release.
+extern "C" const char *__lsan_default_suppressions() { return "leak:wcsdup\n"; }
+
 int main(int argc, char **argv)
 {
     Options o;
