@@ -229,6 +229,19 @@ int status_code(int status)
     return 128 + WTERMSIG(status);
 }
 
+// Process groups reach across PID namespaces: a kill(0, ...) inside (a pid file holding 0,
+// say) would otherwise signal the caller's shell or test runner too. The command leads a
+// group of its own and, on a terminal, becomes its foreground group so keys still reach it.
+void own_process_group()
+{
+    setpgid(0, 0);
+    if (!isatty(STDIN_FILENO))
+        return;
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+}
+
 // PID 1 of the sandbox: start the command, reap everything, end with the command.
 [[noreturn]] void init(int argc, char **argv, const Options &o)
 {
@@ -250,6 +263,7 @@ int status_code(int status)
     if (g_command == 0) {
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
+        own_process_group();
         std::vector<char *> args;
         for (const std::string &w : o.words)
             args.push_back(const_cast<char *>(w.c_str()));
@@ -297,8 +311,8 @@ int main(int argc, char **argv)
         prctl(PR_SET_PDEATHSIG, SIGKILL); // the sandbox never outlives its launcher
         init(argc, argv, o);
     }
-    // Terminal signals reach the command directly (same process group); keep the
-    // launcher alive to report its status, and pass on the ones sent to us alone.
+    // Terminal keys reach the command through its foreground group; keep the launcher
+    // alive to report its status, and pass on the signals sent to it alone.
     signal(SIGINT, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
     signal(SIGTERM, forward_to_init);

@@ -196,6 +196,34 @@ TEST(SandboxLauncher, KillallReachesOnlySandboxProcesses)
     waitpid(mine, nullptr, 0);
 }
 
+// A signal to process group 0 inside (a pid file holding 0, say) must stay inside. The
+// launcher runs in a group with a witness process of the machine, away from the test itself.
+TEST(SandboxLauncher, ProcessGroupSignalsStayInside)
+{
+    pid_t witness = fork();
+    if (witness == 0) {
+        setpgid(0, 0);
+        execl("/usr/bin/sleep", "sleep", "300", nullptr);
+        _exit(1);
+    }
+    ASSERT_GT(witness, 0);
+    setpgid(witness, witness);
+    pid_t launcher = fork();
+    if (launcher == 0) {
+        setpgid(0, witness);
+        execl(SANDBOX_RUN, SANDBOX_RUN, "/bin/sh", "-c", "kill -TERM 0; sleep 1", nullptr);
+        _exit(124);
+    }
+    ASSERT_GT(launcher, 0);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the launcher itself was signalled";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM);
+    EXPECT_EQ(waitpid(witness, nullptr, WNOHANG), 0) << "the machine's process was signalled";
+    kill(witness, SIGKILL);
+    waitpid(witness, nullptr, 0);
+}
+
 TEST(SandboxLauncher, MntCanBeBackedByACallersDirectory)
 {
     char dir[] = SCRATCH_DIR "/flash.XXXXXX";
