@@ -1,0 +1,164 @@
+// Firmware store texts: header line splitting and the seventh-field rule, the FWINFO name,
+// "md5sums" lines, the stored-name check and the archive listing scan. Input: the text, a
+// zero byte, then the stored file name (which also chooses how the listing is cut up).
+#include "fuzz.h"
+#include "sal/apfw_parse.h"
+
+namespace {
+
+using namespace custom::apfw;
+
+bool inside(std::string_view part, std::string_view whole)
+{
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+bool only(std::string_view s, std::string_view allowed)
+{
+    return s.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+constexpr std::string_view kPartChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+";
+
+// Every accepted part is one the store may use as a path component.
+void require_part(std::string_view s, size_t max)
+{
+    FUZZ_REQUIRE(!s.empty() && s.size() <= max && only(s, kPartChars) && s != "." && s != "..");
+}
+
+// Fields are the non-empty runs between separators, in order, nothing else.
+void splitting(std::string_view line)
+{
+    std::string joined;
+    std::string_view rest = line;
+    size_t count = 0;
+    for (std::string_view f = next_field(rest, '-'); !f.empty(); f = next_field(rest, '-')) {
+        FUZZ_REQUIRE(inside(f, line) && f.find('-') == std::string_view::npos);
+        joined += f;
+        ++count;
+    }
+    std::string expected;
+    for (char c : line)
+        if (c != '-')
+            expected += c;
+    FUZZ_REQUIRE(joined == expected);
+    Fields fields = split(line, '-');
+    FUZZ_REQUIRE(fields.count == count);
+    if (fields.count >= 7 && fields.at[6].size() == 1 && fields.at[6][0] != 'Y')
+        FUZZ_REQUIRE(!flag_passes(fields));
+    else
+        FUZZ_REQUIRE(flag_passes(fields));
+}
+
+void header(std::string_view line, std::string_view name)
+{
+    Header h;
+    if (!parse_header(line, name, h))
+        return;
+    FUZZ_REQUIRE(valid_name(name) && flag_passes(split(line, '-')));
+    require_part(h.parts.part2, PART_MAX);
+    require_part(h.parts.part3, PART_MAX - 1); // filed as "v" + part3
+    require_part(h.parts.part4, PART_MAX - 1); // filed as "c" + part4
+    require_part(h.parts.part5, PART_MAX);
+    FUZZ_REQUIRE(inside(h.targets, line));
+    if (no_targets(h.targets)) {
+        FUZZ_REQUIRE(h.targets.size() <= PART_MAX);
+        return;
+    }
+    std::string_view rest = h.targets;
+    for (std::string_view t = next_field(rest, ','); !t.empty(); t = next_field(rest, ','))
+        require_part(t, PART_MAX);
+}
+
+void fwinfo(std::string_view piece, std::string_view name)
+{
+    Parts p;
+    if (!parse_fwinfo(piece, name, p))
+        return;
+    FUZZ_REQUIRE(valid_name(name) && piece.find("CAPWAP") != std::string_view::npos);
+    for (std::string_view s : {p.part1, p.part2, p.part3, p.part4, p.part5}) {
+        require_part(s, PART_MAX);
+        FUZZ_REQUIRE(inside(s, piece));
+    }
+}
+
+void sum_line(std::string_view piece)
+{
+    std::string_view name, expected;
+    if (parse_sum_line(piece, name, expected) != SumLine::check)
+        return;
+    FUZZ_REQUIRE(!name.empty() && name[0] != '/' && path_stays_inside(name));
+    std::string wrapped = "/" + std::string(name) + "/";
+    FUZZ_REQUIRE(wrapped.find("/../") == std::string::npos);
+    FUZZ_REQUIRE(expected.size() == 32 && only(expected, "0123456789abcdefABCDEF"));
+    FUZZ_REQUIRE(inside(name, piece) && inside(expected, piece));
+}
+
+void stored_name(std::string_view name)
+{
+    if (!valid_name(name))
+        return;
+    FUZZ_REQUIRE(name.size() <= FILE_NAME_MAX && name[0] != '-' && name != "." && name != "..");
+    FUZZ_REQUIRE(only(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-"));
+}
+
+// A short listing has one entry name per line; absolute names and ".." parts leave the
+// directory the archive is unpacked in.
+bool names_leave_directory(std::string_view text)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        std::string wrapped = "/" + std::string(line) + "/";
+        if (line.substr(0, 1) == "/" || wrapped.find("/../") != std::string::npos)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The listing is read from a file in pieces; where the pieces are cut must not matter.
+void listing(std::string_view text, std::string_view cuts)
+{
+    for (bool long_listing : {false, true}) {
+        ListingScan whole(long_listing);
+        whole.feed(text);
+        ListingScan pieces(long_listing);
+        size_t at = 0;
+        for (size_t i = 0; at < text.size(); ++i) {
+            size_t n = cuts.empty() ? 1 : 1 + static_cast<unsigned char>(cuts[i % cuts.size()]) % 16;
+            n = n < text.size() - at ? n : text.size() - at;
+            pieces.feed(text.substr(at, n));
+            at += n;
+        }
+        FUZZ_REQUIRE(whole.hostile() == pieces.hostile());
+        if (!long_listing)
+            FUZZ_REQUIRE(whole.hostile() || !names_leave_directory(text));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Each text in a block of exactly its length: a read past a view's end is a finding.
+    const char *begin = reinterpret_cast<const char *>(data);
+    const char *zero = static_cast<const char *>(memchr(begin, 0, size));
+    std::vector<char> text_buf(begin, zero != nullptr ? zero : begin + size);
+    std::vector<char> name_buf(zero != nullptr ? zero + 1 : begin + size, begin + size);
+    std::string_view text(text_buf.data(), text_buf.size());
+    std::string_view name(name_buf.data(), name_buf.size());
+    splitting(text);
+    header(text, name);
+    fwinfo(text, name);
+    sum_line(text);
+    stored_name(name);
+    listing(text, name);
+    std::string_view expected = name.substr(0, 32);
+    if (digest_matches(text, expected))
+        FUZZ_REQUIRE(text.size() >= 32 && expected.size() == 32);
+    return 0;
+}
