@@ -54,6 +54,12 @@ bool end(const Call &c)
     return true;
 }
 
+// "do" alone; "do LINE" never reaches a handler (the session runs LINE in exec mode).
+bool do_alone(const Call &c)
+{
+    return c.session.fail("Incomplete command.");
+}
+
 bool show_running_config(const Call &c)
 {
     std::string text;
@@ -101,6 +107,9 @@ constexpr Command kModeCommands[] = {
     {kAnyNode, CMD_ATTR_HIDDEN, exit_mode,
      "quit",
      "Leave the mode\n"},
+    {kConfig | kInterface, CMD_ATTR_LISTED, do_alone,
+     "do",
+     "Run an exec-mode command, for example do show poe\n"},
     {kConfig | kInterface, CMD_ATTR_LISTED, end,
      "end",
      "Return to exec mode\n"},

@@ -3,7 +3,9 @@
 // terminal, line by line (echoing prompt and command) from a script or a pipe.
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <getopt.h>
 #include <histedit.h>
@@ -180,8 +182,15 @@ unsigned char complete_key(EditLine *el, int)
     return CC_REDISPLAY;
 }
 
+void ignore_signal(int) {}
+
 int run_interactive(Session &s, switchsim::Pager &pager)
 {
+    // Ctrl-C drops the line being typed, as in a shell, instead of ending the simulator.
+    struct sigaction sa = {};
+    sa.sa_handler = ignore_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
     History *hist = history_init();
     HistEvent ev;
@@ -197,7 +206,15 @@ int run_interactive(Session &s, switchsim::Pager &pager)
     bool ok = true;
     int count = 0;
     const char *got;
-    while (!s.done() && (got = el_gets(el, &count)) != nullptr) {
+    for (;;) {
+        errno = 0;
+        got = s.done() ? nullptr : el_gets(el, &count);
+        if (got == nullptr && errno == EINTR && !s.done()) {
+            printf("\n");
+            continue;
+        }
+        if (got == nullptr)
+            break;
         std::string line(got);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
@@ -207,7 +224,7 @@ int run_interactive(Session &s, switchsim::Pager &pager)
         ok = s.run(line) && ok;
         fflush(stdout);
     }
-    if (got == nullptr)
+    if (!s.done())
         printf("\n");
     history_end(hist);
     el_end(el);

@@ -105,9 +105,9 @@ void Session::caret(size_t column)
     printf("%*s^\n", static_cast<int>(column), "");
 }
 
-void Session::report(const cli::Match &m, const cli::SplitLine &typed, size_t promptWidth)
+void Session::report(const cli::Match &m, const cli::SplitLine &typed, size_t base)
 {
-    size_t column = m.word < typed.words.size() ? promptWidth + typed.words[m.word].column : 0;
+    size_t column = m.word < typed.words.size() ? base + typed.words[m.word].column : 0;
     switch (m.status) {
     case cli::Status::Unknown:
         caret(column);
@@ -157,12 +157,38 @@ bool Session::run_library_row(const Entry &row, const cli::Match &m, const cli::
     return true;
 }
 
+// "do LINE" in configuration and interface mode runs LINE as in exec mode; *rest is LINE.
+bool Session::exec_prefix(std::string_view line, size_t *rest) const
+{
+    if (node_ == kExec)
+        return false;
+    cli::SplitLine typed = cli::split_line(line);
+    if (typed.words.empty() || typed.words[0].quoted || typed.words[0].text != "do" ||
+        (typed.words.size() == 1 && typed.endsInBlank == false))
+        return false;
+    *rest = typed.words.size() > 1 ? typed.words[1].column : line.size();
+    return true;
+}
+
 bool Session::run(std::string_view line)
+{
+    return execute(line, prompt().size());
+}
+
+bool Session::execute(std::string_view line, size_t column)
 {
     if (is_comment(line))
         return true;
+    size_t rest = 0;
+    if (exec_prefix(line, &rest)) {
+        uint32_t saved = node_;
+        node_ = kExec;
+        bool ok = execute(line.substr(rest), column + rest);
+        if (node_ == kExec)
+            node_ = saved;
+        return ok;
+    }
     cli::SplitLine typed = cli::split_line(line);
-    size_t promptWidth = prompt().size();
     cli::Match m = typed.openQuote ? engine_.match(node_, line) : engine_.match(node_, typed.words);
     if (m.status != cli::Status::Ok && node_ == kInterface) {
         // As in a configuration file: a global command ends the interface section.
@@ -173,23 +199,12 @@ bool Session::run(std::string_view line)
         }
     }
     if (m.status != cli::Status::Ok) {
-        report(m, typed, promptWidth);
+        report(m, typed, column);
         return false;
     }
     pager_.begin();
     simhost::clear_more();
-    const Entry &e = entries_[m.command];
-    bool ok = false;
-    if (e.handler != nullptr) {
-        ok = run_library_row(e, m, typed);
-    } else if (!sandboxed_ && (e.own->attribute & kTouchesTargetPaths) != 0) {
-        ok = fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.own->syntax);
-    } else {
-        std::vector<std::string> words;
-        for (const cli::TypedWord &w : typed.words)
-            words.push_back(w.text);
-        ok = e.own->handler(Call{*this, m.args, words});
-    }
+    bool ok = dispatch(entries_[m.command], m, typed);
     fflush(stdout);
     simhost::clear_more();
     if (state_ != nullptr && !state_->save_store())
@@ -197,10 +212,32 @@ bool Session::run(std::string_view line)
     return ok;
 }
 
+bool Session::dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed)
+{
+    if (e.handler != nullptr)
+        return run_library_row(e, m, typed);
+    if (!sandboxed_ && (e.own->attribute & kTouchesTargetPaths) != 0)
+        return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.own->syntax);
+    std::vector<std::string> words;
+    for (const cli::TypedWord &w : typed.words)
+        words.push_back(w.text);
+    return e.own->handler(Call{*this, m.args, words});
+}
+
+std::vector<std::string> Session::complete(std::string_view line) const
+{
+    size_t rest = 0;
+    if (exec_prefix(line, &rest))
+        return engine_.complete(kExec, line.substr(rest));
+    return engine_.complete(node_, line);
+}
+
 void Session::help(std::string_view line)
 {
+    size_t rest = 0;
+    bool exec = exec_prefix(line, &rest);
     cli::Status st = cli::Status::Ok;
-    std::vector<cli::HelpItem> items = engine_.help(node_, line, &st);
+    std::vector<cli::HelpItem> items = engine_.help(exec ? kExec : node_, line.substr(exec ? rest : 0), &st);
     if (st != cli::Status::Ok) {
         fail("%s", st == cli::Status::Ambiguous ? "Ambiguous command." : "Unknown command.");
         return;

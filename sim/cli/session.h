@@ -80,7 +80,7 @@ public:
     bool run(std::string_view line);
     // Prints what may follow the text (the '?' key).
     void help(std::string_view line);
-    std::vector<std::string> complete(std::string_view line) const { return engine_.complete(node_, line); }
+    std::vector<std::string> complete(std::string_view line) const;
 
     std::string prompt() const;
     bool done() const { return done_; }
@@ -114,8 +114,12 @@ private:
 
     bool add(uint32_t nodes, uint32_t attribute, const char *syntax, const char *help, Entry entry,
              std::string *error);
+    bool exec_prefix(std::string_view line, size_t *rest) const;
+    // Runs the line; column: where it starts on the screen, for the caret under a bad word.
+    bool execute(std::string_view line, size_t column);
+    bool dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed);
     bool run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed);
-    void report(const cli::Match &m, const cli::SplitLine &typed, size_t promptWidth);
+    void report(const cli::Match &m, const cli::SplitLine &typed, size_t base);
     void caret(size_t column);
 
     const Library &library_;

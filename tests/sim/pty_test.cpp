@@ -118,6 +118,21 @@ TEST_F(Pty, QuestionMarkInsideQuotesIsText)
     t.await("Who are you?\r\n");
 }
 
+TEST_F(Pty, CtrlCDropsTheLineOnly)
+{
+    Terminal t(state(), true);
+    t.await("switch# ");
+    t.send("configure\r");
+    t.await("switch(config)# ");
+    t.send("banner motd gone");
+    t.await("gone");
+    t.send("\x03");
+    t.await("switch(config)# ");
+    t.send("do show banner motd\r");
+    std::string shown = t.await("switch(config)# ");
+    EXPECT_EQ(shown.find("gone"), std::string::npos) << shown;
+}
+
 TEST_F(Pty, TabCompletesKeywords)
 {
     Terminal t(state(), true);
