@@ -662,7 +662,53 @@ bool set_time(const Call &c)
     return true;
 }
 
+// ---- faults ----
+
+bool fault_driver(const Call &c)
+{
+    uint32_t code = number(c.args[0]);
+    uint32_t err = number(c.args[1]);
+    simhost::fail_driver(code, err);
+    if (err == 0)
+        c.session.print("Driver request %" PRIu32 ": accepted again\n", code);
+    else
+        c.session.print("Driver request %" PRIu32 ": refused with %" PRIu32 " (%s)\n", code, err, sys_errStr_ret(err));
+    return true;
+}
+
+bool fault_store(const Call &c)
+{
+    uint32_t id = number(c.args[0]);
+    bool open = c.args[1][0] == 'o';
+    uint32_t err = number(c.args[2]);
+    (open ? simhost::fail_store_open : simhost::fail_store_close)(id, err);
+    if (err == 0)
+        c.session.print("Store record %" PRIu32 " %s: works again\n", id, open ? "open" : "close");
+    else
+        c.session.print("Store record %" PRIu32 " %s: fails with %" PRIu32 " (%s)\n", id, open ? "open" : "close", err,
+                        sys_errStr_ret(err));
+    return true;
+}
+
 constexpr Command kSimCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, fault_driver,
+     "sim fault driver <1025-1105> <0-4294967295>",
+     "Simulated switch: devices and direct service calls\n"
+     "Make a host service fail\n"
+     "Driver requests with a code\n"
+     "Request code\n"
+     "Error code to answer, 0 to accept again\n"},
+    {kAnyNode, CMD_ATTR_LISTED, fault_store,
+     "sim fault store (25|33|34) (open|close) <0-4294967295>",
+     "Simulated switch: devices and direct service calls\n"
+     "Make a host service fail\n"
+     "Configuration store\n"
+     "Example record\n"
+     "PoE record\n"
+     "Banner record\n"
+     "Opening the record\n"
+     "Closing the record\n"
+     "Error code to answer, 0 to work again\n"},
     {kAnyNode, CMD_ATTR_LISTED, snmp_enable,
      "sim snmp (enabled|disabled)",
      "Simulated switch: devices and direct service calls\n"
