@@ -65,7 +65,7 @@ bool Session::build(std::string *error)
         if (handler != nullptr && !add(r.nodes, r.attribute, r.syntax, r.help, {handler, nullptr, r.syntax}, error))
             return false;
     }
-    for (std::span<const Command> table : {mode_commands(), sim_commands()})
+    for (std::span<const Command> table : {mode_commands(), sim_device_commands(), sim_call_commands()})
         for (const Command &c : table)
             if (!add(c.nodes, c.attribute, c.syntax, c.help, {nullptr, &c, c.syntax}, error))
                 return false;

@@ -65,7 +65,8 @@ std::span<const HostRow> host_rows();     // the library's handlers that no tabl
 // Writers that the library exports but no save table names, by name.
 std::span<const char *const> host_global_writers();
 std::span<const char *const> host_port_writers();
-std::span<const Command> sim_commands();  // the simulated devices and direct service calls
+std::span<const Command> sim_device_commands(); // "sim ...": the simulated devices
+std::span<const Command> sim_call_commands();   // "sim call ...": direct service calls
 
 class Session {
 public:

@@ -1,7 +1,6 @@
-// "sim ..." commands: what no command row reaches. They drive the simulated devices (reset
-// button, firmware partitions) and make the direct calls of exported services that the host
-// would make, printing the result code and what changed. A service that this build of the
-// library lacks is reported as not available.
+// "sim call ...": the direct calls of exported services that the host would make. Each
+// prints the result code and what changed; a service that this build of the library lacks is
+// reported as not available.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,229 +8,14 @@
 #include <unistd.h>
 
 #include "board.h"
-#include "log_services.h"
+#include "custom/sal.h"
 #include "mcast.h"
 #include "pkt_to_cpu.h"
+#include "sim_util.h"
 #include "snmp.h"
-#include "poe_controller.h"
-#include "custom/host.h"
-#include "custom/sal.h"
-#include "demo.h"
-#include "session.h"
-#include "simhost.h"
 
-namespace switchsim {
+namespace switchsim::sim {
 namespace {
-
-// ---- helpers ----
-
-uint32_t number(const std::string &word) { return static_cast<uint32_t>(strtoul(word.c_str(), nullptr, 10)); }
-
-// The service by name, or null after telling the user that it is not available.
-template <typename Fn> Fn service(const Call &c, const char *name)
-{
-    Fn fn = c.session.library().function<Fn>(name);
-    if (fn == nullptr)
-        c.session.fail("%s is not available in this build of libcustom.", name);
-    return fn;
-}
-
-// "name: result 0 (Success)"; true for result 0.
-bool result(const Call &c, const char *name, uint32_t rc)
-{
-    if (rc == static_cast<uint32_t>(CUSTOM_E_FAIL))
-        c.session.print("%s: result -1 (%s)\n", name, sys_errStr_ret(rc));
-    else
-        c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
-    return true;
-}
-
-bool port_of(const Call &c, const std::string &name, uint32_t *lport)
-{
-    return simhost::port_from_name(name, lport) || c.session.fail("Unknown port \"%s\".", name.c_str());
-}
-
-// ---- PoE controller ----
-
-namespace poe = simhost::poe;
-
-constexpr const char *kPoeStatus[] = {"Disabled", "Searching", "Delivering", "Test Mode",
-                                      "Fault", "Others Fault", "Requesting Power", "Applying"};
-
-const char *poe_status(uint8_t s) { return s < std::size(kPoeStatus) ? kPoeStatus[s] : "?"; }
-
-// A draw in watts: a decimal number such as 4 or 6.5.
-bool draw_of(const Call &c, const std::string &word, double *watts)
-{
-    char *end = nullptr;
-    *watts = strtod(word.c_str(), &end);
-    return (end != word.c_str() && *end == '\0') || c.session.fail("Invalid draw \"%s\": watts, such as 6.5.", word.c_str());
-}
-
-bool poe_port_of(const Call &c, const std::string &name, uint32_t *lport)
-{
-    if (!port_of(c, name, lport))
-        return false;
-    return *lport < poe::kPorts || c.session.fail("%s has no PoE.", name.c_str());
-}
-
-void show_poe_port(const Call &c, uint32_t lport)
-{
-    poe::Port p = poe::port(lport);
-    c.session.print("%-6s %-16s %-7s", simhost::port_name(lport).c_str(), poe_status(p.status),
-                    p.attached ? "yes" : "no");
-    if (p.attached)
-        c.session.print(" class %u  draw %5.1f W  allocated %5.1f W  power %5.1f W", p.pdClass, p.pdWatts,
-                        p.allocated / 10.0, p.power / 10.0);
-    c.session.print("\n");
-}
-
-bool poe_attach(const Call &c)
-{
-    uint32_t lport = 0;
-    double watts = 0;
-    if (!poe_port_of(c, c.args[0], &lport) || !draw_of(c, c.args[2], &watts))
-        return false;
-    if (!poe::attach(lport, static_cast<uint8_t>(number(c.args[1])), watts))
-        return c.session.fail("Cannot attach: the draw must lie between 0 and 100 W.");
-    show_poe_port(c, lport);
-    return true;
-}
-
-bool poe_detach(const Call &c)
-{
-    uint32_t lport = 0;
-    if (!poe_port_of(c, c.args[0], &lport))
-        return false;
-    if (!poe::detach(lport))
-        return c.session.fail("Nothing is attached to %s.", c.args[0].c_str());
-    show_poe_port(c, lport);
-    return true;
-}
-
-bool poe_draw(const Call &c)
-{
-    uint32_t lport = 0;
-    double watts = 0;
-    if (!poe_port_of(c, c.args[0], &lport) || !draw_of(c, c.args[1], &watts))
-        return false;
-    if (!poe::set_draw(lport, watts))
-        return c.session.fail("Cannot change the draw: no device on %s, or outside 0 to 100 W.", c.args[0].c_str());
-    show_poe_port(c, lport);
-    return true;
-}
-
-bool poe_source(const Call &c)
-{
-    if (!poe::set_active_source(static_cast<uint8_t>(number(c.args[0]))))
-        return c.session.fail("No such power source.");
-    c.session.print("Active power source %s, budget %.1f W\n", c.args[0].c_str(),
-                    poe::source_budget(static_cast<uint8_t>(number(c.args[0]))) / 10.0);
-    return true;
-}
-
-bool show_poe_controller(const Call &c)
-{
-    poe::System s = poe::system();
-    c.session.print("PoE controller: %s, source %u, budget %.1f W (aux %.1f W), allocated %.1f W, "
-                    "consumed %.1f W, %u ports delivering, class 1 tolerance %u\n",
-                    s.globalEnable != 0 ? "enabled" : "disabled", s.source, s.budget / 10.0, s.aux / 10.0,
-                    s.allocated / 10.0, s.consumed / 10.0, s.delivering, s.class1Tolerance);
-    c.session.print("Port   Status           Device\n");
-    for (uint32_t p = 0; p < poe::kPorts && p < simhost::port_count(); ++p) {
-        poe::Port port = poe::port(p);
-        if (port.attached || port.status != poe::Searching)
-            show_poe_port(c, p);
-    }
-    return true;
-}
-
-// ---- reset button and partitions ----
-
-bool button(const Call &c)
-{
-    bool press = c.args[0][0] == 'p';
-    simhost::set_reset_button_level(press ? 0 : 1);
-    c.session.print("Reset button %s: pin level %s\n", press ? "pressed" : "released", press ? "low" : "high");
-    return true;
-}
-
-bool show_board(const Call &c)
-{
-    const simhost::Board &b = simhost::board();
-    c.session.print("System LED mode       : %" PRIu32 "\n"
-                    "System LED test mode  : %" PRIu32 "\n"
-                    "Port LED mode         : %" PRIu32 "\n"
-                    "Reset button function : %s\n"
-                    "Reset button pin      : %s\n"
-                    "CPU rate limit        : %" PRIu32 "\n"
-                    "Example global flag   : %" PRIu32 "\n",
-                    b.sysLedMode, b.sysLedTestMode, b.portLedMode, b.rstBtnFunc != 0 ? "on" : "off",
-                    b.rstBtnLevel != 0 ? "high (released)" : "low (pressed)", b.cpuRateLimit, b.exampleGlobal);
-    for (const char *key : {"ethaddr"})
-        c.session.print("Board info %-10s : %s\n", key, simhost::board_info(key).value_or("-").c_str());
-    for (const char *key : {"sn"})
-        c.session.print("System info %-9s : %s\n", key, simhost::system_info(key).value_or("-").c_str());
-    return true;
-}
-
-bool show_partitions(const Call &c)
-{
-    c.session.print("Selected partition: %" PRIu32 "\n", simhost::selected_partition());
-    for (uint32_t n = 0; n < 2; ++n) {
-        const simhost::ImageHeader &h = simhost::partition(n);
-        c.session.print("Partition %" PRIu32 ": version \"%s\", size %" PRIu32 ", created %" PRId32 "\n", n,
-                        h.version.c_str(), h.size, h.created);
-    }
-    return true;
-}
-
-// "sim partition N version|size|created VALUE": one header field of a partition.
-bool partition_field(const Call &c)
-{
-    uint32_t n = number(c.args[0]);
-    simhost::ImageHeader h = simhost::partition(n);
-    const std::string &field = c.words[3];
-    const std::string &value = c.args[1];
-    if (field[0] == 'v') {
-        h.version = value;
-    } else if (field[0] == 's') {
-        h.size = number(value);
-    } else {
-        h.created = static_cast<int32_t>(strtol(value.c_str(), nullptr, 10));
-    }
-    simhost::set_partition(n, h);
-    return show_partitions(c);
-}
-
-bool partition_readable(const Call &c)
-{
-    uint32_t n = number(c.args[0]);
-    bool readable = c.args[1][0] == 'r';
-    simhost::fail_partition(n, readable ? 0u : static_cast<uint32_t>(simhost::E_IMAGE_HEADER));
-    c.session.print("Partition %" PRIu32 " header: %s\n", n, readable ? "readable" : "unreadable");
-    return true;
-}
-
-bool partition_select(const Call &c)
-{
-    simhost::set_selected_partition(number(c.args[0]));
-    return show_partitions(c);
-}
-
-// ---- factory state ----
-
-bool factory_reset(const Call &c)
-{
-    std::string error;
-    if (c.session.state() != nullptr && !c.session.state()->wipe(&error))
-        return c.session.fail("%s", error.c_str());
-    simhost::reset();
-    memset(g_selLpm, 0, sizeof g_selLpm);
-    c.session.enter(kExec);
-    c.session.print("Factory state: configuration store, flash and devices reset.\n");
-    return true;
-}
 
 // ---- direct service calls: versions ----
 
@@ -356,77 +140,6 @@ bool call_stp_trap(const Call &c)
     for (size_t i = before; i < traps.size(); ++i)
         c.session.print("trap sent: \"%s\"\n", traps[i].text.c_str());
     return true;
-}
-
-bool snmp_enable(const Call &c)
-{
-    bool on = c.args[0][0] == 'e';
-    simhost::set_snmp_enabled(on);
-    c.session.print("SNMP %s\n", on ? "enabled" : "disabled");
-    return true;
-}
-
-uint32_t ip_type(const std::string &word) { return word == "mld" ? 1 : 0; }
-
-std::string router_ports(const sys_router_portlist_t &list)
-{
-    std::string names;
-    for (uint32_t p = 0; p < 96; ++p)
-        if ((list.bits[p / 32] >> (p % 32)) & 1u)
-            names += (names.empty() ? "" : ",") + (p < simhost::port_count() ? simhost::port_name(p) : std::to_string(p));
-    return names.empty() ? "none" : names;
-}
-
-void show_mcast_vlan(const Call &c, uint32_t vid, uint32_t type)
-{
-    const simhost::McastVlanState &v = simhost::mcast_vlan(vid, type);
-    c.session.print("VLAN %" PRIu32 " %s snooping:", vid, type == 0 ? "IGMP" : "MLD");
-    if (!v.settings) {
-        c.session.print(" never set\n");
-    } else {
-        const sal_mcast_vlan_t &s = *v.settings;
-        c.session.print("\n  host words %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32
-                        " %" PRIu32 " %" PRIu32 "\n",
-                        s.hostSetting[0], s.hostSetting[1], s.hostSetting[2], s.hostSetting[3], s.hostSetting[4],
-                        s.hostSetting[5], s.hostSetting[6], s.hostSetting[7], s.hostSetting[8]);
-        c.session.print("  group membership interval %" PRIu32 "/%" PRIu32 ", robustness %" PRIu32 "/%" PRIu32
-                        ", query response interval %" PRIu32 "/%" PRIu32 "\n",
-                        s.groupMembershipInterval[0], s.groupMembershipInterval[1], s.robustness[0], s.robustness[1],
-                        s.queryResponseInterval[0], s.queryResponseInterval[1]);
-        c.session.print("  query interval %" PRIu32 "/%" PRIu32 ", last member query interval %" PRIu32 "/%" PRIu32
-                        ", last member query count %" PRIu32 "/%" PRIu32 ", other querier present %" PRIu32 "\n",
-                        s.queryInterval[0], s.queryInterval[1], s.lastMemberQueryInterval[0],
-                        s.lastMemberQueryInterval[1], s.lastMemberQueryCount[0], s.lastMemberQueryCount[1],
-                        s.otherQuerierPresentInterval);
-    }
-    c.session.print("  static router ports: %s\n  forbidden router ports: %s\n", router_ports(v.staticRouterPorts).c_str(),
-                    router_ports(v.forbiddenRouterPorts).c_str());
-}
-
-bool show_mcast(const Call &c)
-{
-    show_mcast_vlan(c, number(c.args[0]), ip_type(c.args[1]));
-    return true;
-}
-
-bool portlist_of(const Call &c, const std::string &word, sys_router_portlist_t *list)
-{
-    custom_lpm_t mask{};
-    if (!simhost::parse_portlist(word, mask))
-        return c.session.fail("Invalid port list \"%s\".", word.c_str());
-    for (size_t w = 0; w < 3; ++w)
-        list->bits[w] = mask.bits[w];
-    return true;
-}
-
-bool mcast_routers(const Call &c)
-{
-    sys_router_portlist_t fixed{};
-    sys_router_portlist_t forbidden{};
-    if (!portlist_of(c, c.args[2], &fixed) || !portlist_of(c, c.args[3], &forbidden))
-        return false;
-    simhost::set_router_ports(number(c.args[0]), ip_type(c.args[1]), fixed, forbidden);
-    return show_mcast(c);
 }
 
 bool call_mcast_default(const Call &c)
@@ -639,198 +352,101 @@ bool call_log(const Call &c)
     return result(c, "sal_apc_log_msg", fn(a, c.args[1].c_str(), b, "%s", c.args[3].c_str()));
 }
 
-// The serial console of the sandbox, where the debug bundle announces itself.
-bool show_console(const Call &c)
+// ---- board controls without a command ----
+
+bool call_system_led_set(const Call &c)
 {
-    FILE *f = fopen("/dev/ttyS0", "r");
-    if (f == nullptr)
-        return c.session.fail("No console.");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf - 1, f)) > 0) {
-        buf[n] = '\0';
-        c.session.print("%s", buf);
-    }
-    fclose(f);
+    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_swctrl_system_led_mode_set");
+    if (fn == nullptr)
+        return false;
+    result(c, "sal_swctrl_system_led_mode_set", fn(number(c.args[0])));
+    c.session.print("system LED mode: %" PRIu32 "\n", simhost::board().sysLedMode);
     return true;
 }
 
-bool set_time(const Call &c)
+bool call_system_led_get(const Call &c)
 {
-    simhost::set_time_text(c.args[0]);
-    c.session.print("current time text: \"%s\"\n", c.args[0].c_str());
+    auto fn = service<uint32_t (*)(uint32_t *)>(c, "sal_swctrl_system_led_mode_get");
+    if (fn == nullptr)
+        return false;
+    uint32_t mode = 0;
+    uint32_t rc = fn(&mode);
+    result(c, "sal_swctrl_system_led_mode_get", rc);
+    if (rc == 0)
+        c.session.print("system LED mode: %" PRIu32 "\n", mode);
     return true;
 }
 
-// ---- faults ----
-
-bool fault_driver(const Call &c)
+bool call_smi_write(const Call &c)
 {
-    uint32_t code = number(c.args[0]);
-    uint32_t err = number(c.args[1]);
-    simhost::fail_driver(code, err);
-    if (err == 0)
-        c.session.print("Driver request %" PRIu32 ": accepted again\n", code);
-    else
-        c.session.print("Driver request %" PRIu32 ": refused with %" PRIu32 " (%s)\n", code, err, sys_errStr_ret(err));
+    auto fn = service<uint32_t (*)(uint32_t, uint32_t, uint32_t)>(c, "sal_smi_write_set");
+    if (fn == nullptr)
+        return false;
+    uint32_t s1 = number(c.args[0]);
+    uint32_t s2 = number(c.args[2]);
+    result(c, "sal_smi_write_set", fn(s1, number(c.args[1]), s2));
+    c.session.print("SMI register %" PRIu32 "/%" PRIu32 ": 0x%08" PRIX32 "\n", s1, s2, simhost::smi_register(s1, s2));
     return true;
 }
 
-bool fault_store(const Call &c)
+bool call_smi_read(const Call &c)
 {
-    uint32_t id = number(c.args[0]);
-    bool open = c.args[1][0] == 'o';
-    uint32_t err = number(c.args[2]);
-    (open ? simhost::fail_store_open : simhost::fail_store_close)(id, err);
-    if (err == 0)
-        c.session.print("Store record %" PRIu32 " %s: works again\n", id, open ? "open" : "close");
-    else
-        c.session.print("Store record %" PRIu32 " %s: fails with %" PRIu32 " (%s)\n", id, open ? "open" : "close", err,
-                        sys_errStr_ret(err));
+    auto fn = service<uint32_t (*)(uint32_t, uint32_t *, uint32_t)>(c, "sal_smi_write_get");
+    if (fn == nullptr)
+        return false;
+    uint32_t data = 0;
+    uint32_t rc = fn(number(c.args[0]), &data, number(c.args[1]));
+    result(c, "sal_smi_write_get", rc);
+    if (rc == 0)
+        c.session.print("data: 0x%08" PRIX32 "\n", data);
     return true;
 }
 
-constexpr Command kSimCommands[] = {
-    {kAnyNode, CMD_ATTR_LISTED, fault_driver,
-     "sim fault driver <1025-1105> <0-4294967295>",
+bool call_cpu_rate_limit(const Call &c)
+{
+    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_cpu_rateLimit_set");
+    if (fn == nullptr)
+        return false;
+    result(c, "sal_cpu_rateLimit_set", fn(number(c.args[0])));
+    c.session.print("CPU rate limit: %" PRIu32 "\n", simhost::board().cpuRateLimit);
+    return true;
+}
+
+constexpr Command kCallCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, call_system_led_set,
+     "sim call system-led <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
-     "Make a host service fail\n"
-     "Driver requests with a code\n"
-     "Request code\n"
-     "Error code to answer, 0 to accept again\n"},
-    {kAnyNode, CMD_ATTR_LISTED, fault_store,
-     "sim fault store (25|33|34) (open|close) <0-4294967295>",
+     "Call an exported service as the host does\n"
+     "Set the system LED mode (sal_swctrl_system_led_mode_set)\n"
+     "Mode, as the driver knows it\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_system_led_get,
+     "sim call system-led",
      "Simulated switch: devices and direct service calls\n"
-     "Make a host service fail\n"
-     "Configuration store\n"
-     "Example record\n"
-     "PoE record\n"
-     "Banner record\n"
-     "Opening the record\n"
-     "Closing the record\n"
-     "Error code to answer, 0 to work again\n"},
-    {kAnyNode, CMD_ATTR_LISTED, snmp_enable,
-     "sim snmp (enabled|disabled)",
+     "Call an exported service as the host does\n"
+     "Read the system LED mode (sal_swctrl_system_led_mode_get)\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_smi_write,
+     "sim call smi write <0-4294967295> <0-4294967295> <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
-     "SNMP agent of the host\n"
-     "SNMP on: traps are sent\n"
-     "SNMP off\n"},
-    {kAnyNode, CMD_ATTR_LISTED, show_mcast,
-     "sim show mcast <1-4094> (igmp|mld)",
+     "Call an exported service as the host does\n"
+     "SMI access\n"
+     "Write a data word (sal_smi_write_set)\n"
+     "First selector\n"
+     "Data word\n"
+     "Second selector\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_smi_read,
+     "sim call smi read <0-4294967295> <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "Multicast snooping settings of the host\n"
-     "VLAN identifier\n"
-     "IGMP\n"
-     "MLD\n"},
-    {kAnyNode, CMD_ATTR_LISTED, mcast_routers,
-     "sim mcast routers <1-4094> (igmp|mld) PORTS PORTS",
+     "Call an exported service as the host does\n"
+     "SMI access\n"
+     "Read a data word (sal_smi_write_get)\n"
+     "First selector\n"
+     "Second selector\n"},
+    {kAnyNode, CMD_ATTR_LISTED, call_cpu_rate_limit,
+     "sim call cpu-rate-limit <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
-     "Multicast snooping settings of the host\n"
-     "Set the router ports of a VLAN\n"
-     "VLAN identifier\n"
-     "IGMP\n"
-     "MLD\n"
-     "Static router ports, for example ge1,ge3 (\"\" for none)\n"
-     "Forbidden router ports (\"\" for none)\n"},
-    {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, show_console,
-     "sim show console",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "What was written to the serial console /dev/ttyS0\n"},
-    {kAnyNode, CMD_ATTR_LISTED, set_time,
-     "sim time WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Set the host's current-time text (sal_sys_currentTimeStr_get)\n"
-     "Text such as \"10:20:30 UTC Mar 5 2026\"; \"\" for the real clock\n"},
-    {kAnyNode, CMD_ATTR_LISTED, poe_attach,
-     "sim poe attach PORT class <0-4> draw WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
-     "Attach a powered device\n"
-     "Port name, for example ge1\n"
-     "Class the device signals\n"
-     "IEEE 802.3at class\n"
-     "Power the device draws\n"
-     "Watts, for example 6.5\n"},
-    {kAnyNode, CMD_ATTR_LISTED, poe_detach,
-     "sim poe detach PORT",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
-     "Pull the powered device\n"
-     "Port name, for example ge1\n"},
-    {kAnyNode, CMD_ATTR_LISTED, poe_draw,
-     "sim poe draw PORT WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
-     "Change what the attached device draws\n"
-     "Port name, for example ge1\n"
-     "Watts, for example 6.5\n"},
-    {kAnyNode, CMD_ATTR_LISTED, poe_source,
-     "sim poe source <0-3>",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
-     "Make a power source the active one\n"
-     "Power source number\n"},
-    {kAnyNode, CMD_ATTR_LISTED, show_poe_controller,
-     "sim show poe",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "PoE controller: budget, allocation, ports with devices or not searching\n"},
-    {kAnyNode, CMD_ATTR_LISTED, button,
-     "sim button (press|release)",
-     "Simulated switch: devices and direct service calls\n"
-     "Reset button\n"
-     "Press the button: its pin goes low\n"
-     "Release the button: its pin goes high\n"},
-    {kAnyNode, CMD_ATTR_LISTED, show_board,
-     "sim show board",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "LEDs, reset button, CPU rate limit, example flags, board information\n"},
-    {kAnyNode, CMD_ATTR_LISTED, show_partitions,
-     "sim show partition",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "Firmware partitions: selection and image headers\n"},
-    {kAnyNode, CMD_ATTR_LISTED, partition_field,
-     "sim partition <0-1> version WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
-     "Firmware version of the image header\n"
-     "Version text, for example 1.2.3-c1.0.0\n"},
-    {kAnyNode, CMD_ATTR_LISTED, partition_field,
-     "sim partition <0-1> size <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
-     "Image size of the image header\n"
-     "Bytes\n"},
-    {kAnyNode, CMD_ATTR_LISTED, partition_field,
-     "sim partition <0-1> created <0-2147483647>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
-     "Creation time of the image header\n"
-     "Seconds since 1970-01-01 00:00:00 UTC\n"},
-    {kAnyNode, CMD_ATTR_LISTED, partition_readable,
-     "sim partition <0-1> (readable|unreadable)",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
-     "The image header can be read\n"
-     "The image header cannot be read\n"},
-    {kAnyNode, CMD_ATTR_LISTED, partition_select,
-     "sim partition select <0-1>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Select the active partition\n"
-     "Partition number\n"},
-    {kExec, CMD_ATTR_LISTED, factory_reset,
-     "sim factory-reset",
-     "Simulated switch: devices and direct service calls\n"
-     "Return everything to factory state: configuration, flash, devices\n"},
+     "Call an exported service as the host does\n"
+     "CPU rate limit (sal_cpu_rateLimit_set)\n"
+     "Rate, in the driver's unit\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_version_cmp,
      "sim call version-compare WORD WORD",
      "Simulated switch: devices and direct service calls\n"
@@ -1000,7 +616,10 @@ constexpr Command kSimCommands[] = {
 };
 
 } // namespace
+} // namespace switchsim::sim
 
-std::span<const Command> sim_commands() { return kSimCommands; }
+namespace switchsim {
+
+std::span<const Command> sim_call_commands() { return sim::kCallCommands; }
 
 } // namespace switchsim

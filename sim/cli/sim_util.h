@@ -1,0 +1,48 @@
+// Helpers shared by the "sim ..." commands.
+#ifndef SWITCHSIM_SIM_UTIL_H
+#define SWITCHSIM_SIM_UTIL_H
+
+#include <cinttypes>
+#include <cstdlib>
+#include <string>
+
+#include "custom/host.h"
+#include "session.h"
+#include "simhost.h"
+
+namespace switchsim::sim {
+
+inline uint32_t number(const std::string &word) { return static_cast<uint32_t>(strtoul(word.c_str(), nullptr, 10)); }
+
+// The service by name, or null after telling the user that it is not available.
+template <typename Fn> Fn service(const Call &c, const char *name)
+{
+    Fn fn = c.session.library().function<Fn>(name);
+    if (fn == nullptr)
+        c.session.fail("%s is not available in this build of libcustom.", name);
+    return fn;
+}
+
+// Prints "name: result 0 (Success)"; true, since the call itself was made.
+inline bool result(const Call &c, const char *name, uint32_t rc)
+{
+    if (rc == static_cast<uint32_t>(CUSTOM_E_FAIL))
+        c.session.print("%s: result -1 (%s)\n", name, sys_errStr_ret(rc));
+    else
+        c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
+    return true;
+}
+
+inline bool port_of(const Call &c, const std::string &name, uint32_t *lport)
+{
+    return simhost::port_from_name(name, lport) || c.session.fail("Unknown port \"%s\".", name.c_str());
+}
+
+inline uint32_t ip_type(const std::string &word) { return word == "mld" ? 1 : 0; }
+
+// The host's snooping settings and router ports of a VLAN.
+void show_mcast_vlan(const Call &c, uint32_t vid, uint32_t type);
+
+} // namespace switchsim::sim
+
+#endif
