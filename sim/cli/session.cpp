@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "custom/host.h"
+#include "runconfig.h"
 #include "simhost.h"
 
 namespace switchsim {
@@ -255,66 +256,7 @@ void Session::help(std::string_view line)
 
 bool Session::running_config(std::string &text, uint32_t *code) const
 {
-    *code = 0;
-    char *buf = nullptr;
-    size_t len = 0;
-    auto section = [&](auto write, const char *head) {
-        FILE *f = open_memstream(&buf, &len);
-        if (f == nullptr) {
-            *code = simhost::E_GENERIC;
-            return false;
-        }
-        g_cmdIsDiff = 0;
-        uint32_t rc = write(f);
-        fclose(f);
-        if (head == nullptr || g_cmdIsDiff != 0)
-            text += (head != nullptr ? std::string(head) + "\n" : "") + std::string(buf, len) + "!\n";
-        free(buf);
-        buf = nullptr;
-        if (rc != 0)
-            *code = rc;
-        return rc == 0;
-    };
-    text = "!\n";
-    bool ok = section(
-        [&](FILE *f) {
-            for (const cmd_save_entry_t *e = library_.global_writers(); e->selector != CMD_SAVE_END; ++e)
-                if (uint32_t rc = e->writer(f); rc != 0)
-                    return rc;
-            for (const char *name : host_global_writers())
-                if (auto writer = library_.function<cmd_save_fn>(name); writer != nullptr)
-                    if (uint32_t rc = writer(f); rc != 0)
-                        return rc;
-            return 0u;
-        },
-        nullptr);
-    for (uint32_t p = 0; ok && p < sys_logic_port_num_ret(); ++p) {
-        std::string head = "interface " + simhost::port_name(p);
-        ok = section(
-            [&](FILE *f) {
-                for (const cmd_save_port_entry_t *e = library_.port_writers(); e->selector != CMD_SAVE_END; ++e)
-                    if (uint32_t rc = e->writer(f, p); rc != 0)
-                        return rc;
-                for (const char *name : host_port_writers())
-                    if (auto writer = library_.function<cmd_save_port_fn>(name); writer != nullptr)
-                        if (uint32_t rc = writer(f, p); rc != 0)
-                            return rc;
-                return 0u;
-            },
-            head.c_str());
-    }
-    if (ok)
-        ok = section(
-            [&](FILE *f) {
-                for (const cmd_save_entry_t *e = library_.line_writers(); e->selector != CMD_SAVE_END; ++e)
-                    if (uint32_t rc = e->writer(f); rc != 0)
-                        return rc;
-                return 0u;
-            },
-            "line console");
-    if (ok)
-        text += "end\n";
-    return ok;
+    return write_running_config(library_, &text, code);
 }
 
 bool Session::apply_stored_config()

@@ -134,6 +134,38 @@ TEST(RunningConfig, ReplaysToTheSameConfiguration)
     EXPECT_EQ(running_config(restart.output), saved);
 }
 
+// The paths that the sandbox replaces cannot hold the state; outside the sandbox the commands
+// that touch the switch's files are refused.
+TEST(Options, StateUnderTargetPathsIsRefused)
+{
+    for (const char *dir : {"/tmp/switchsim-state", "/mnt/x", "/var/run/x"}) {
+        std::string cmd = std::string("'") + SWITCHSIM + "' --state " + dir + " < /dev/null > /dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << dir;
+        EXPECT_FALSE(fs::exists(dir)) << dir;
+    }
+}
+
+TEST(Options, OutsideTheSandboxTargetPathCommandsAreRefused)
+{
+    fs::path work = fs::path(WORK_DIR) / "no-sandbox";
+    fs::create_directories(work);
+    std::string cmd = std::string("printf 'ignore magic\\nsim call lock traceroute take\\nshow banner motd\\n' | '") +
+                      SWITCHSIM + "' --no-sandbox --factory --state '" + (work / "state").string() + "' > '" +
+                      (work / "output").string() + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(slurp(work / "output"),
+              "switch# ignore magic\n"
+              "% \"ignore magic\" touches the switch's files and runs only inside the sandbox.\n"
+              "switch# sim call lock traceroute take\n"
+              "% \"sim call lock (traceroute|migration|apmanager) (check|take|give)\" touches the switch's files "
+              "and runs only inside the sandbox.\n"
+              "switch# show banner motd\n"
+              "\n");
+}
+
 std::vector<std::string> transcripts()
 {
     std::vector<std::string> names;
