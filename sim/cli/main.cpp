@@ -33,7 +33,11 @@ struct Options {
     bool demo = false;
     bool sandbox = true;
     bool inside = false;
+    uint32_t ports = simhost::kDefaultPorts;
 };
+
+// Router port lists of the multicast services hold 96 ports.
+constexpr unsigned long kMaxPorts = 96;
 
 void usage(FILE *out)
 {
@@ -43,6 +47,7 @@ void usage(FILE *out)
             "  --state DIR      state directory: configuration store and flash (default: %s)\n"
             "  --factory        start from factory state: clears the state directory first\n"
             "  --demo           a demo switch: a few powered devices attached\n"
+            "  --ports N        number of logical ports, the last 8 without PoE (default 56)\n"
             "  --no-sandbox     run outside the sandbox (commands that touch the switch's\n"
             "                   files are then refused)\n"
             "  --help           this text\n"
@@ -53,12 +58,13 @@ void usage(FILE *out)
 
 bool parse_options(int argc, char **argv, Options &o)
 {
-    enum { kLibrary = 1, kState, kFactory, kDemo, kNoSandbox, kInside, kHelp };
+    enum { kLibrary = 1, kState, kFactory, kDemo, kPorts, kNoSandbox, kInside, kHelp };
     static const option longs[] = {
         {"library", required_argument, nullptr, kLibrary},
         {"state", required_argument, nullptr, kState},
         {"factory", no_argument, nullptr, kFactory},
         {"demo", no_argument, nullptr, kDemo},
+        {"ports", required_argument, nullptr, kPorts},
         {"no-sandbox", no_argument, nullptr, kNoSandbox},
         {"inside-sandbox", no_argument, nullptr, kInside},
         {"help", no_argument, nullptr, kHelp},
@@ -71,6 +77,16 @@ bool parse_options(int argc, char **argv, Options &o)
         case kState: o.stateDir = optarg; break;
         case kFactory: o.factory = true; break;
         case kDemo: o.demo = true; break;
+        case kPorts: {
+            char *end = nullptr;
+            unsigned long n = strtoul(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0' || n == 0 || n > kMaxPorts) {
+                fprintf(stderr, "switchsim: --ports takes 1 to %lu\n", kMaxPorts);
+                return false;
+            }
+            o.ports = static_cast<uint32_t>(n);
+            break;
+        }
         case kNoSandbox: o.sandbox = false; break;
         case kInside: o.inside = true; break;
         case kHelp: usage(stdout); exit(0);
@@ -273,7 +289,13 @@ int main(int argc, char **argv)
     if (o.inside)
         switchsim::prepare_target();
     simhost::reset();
-    bool stored = state.load_store();
+    simhost::set_port_count(o.ports);
+    bool stored = state.has_store();
+    if (stored && !state.load_store()) {
+        fprintf(stderr, "switchsim: %s cannot be read; starting from factory settings\n", state.store_file().c_str());
+        simhost::store_reset();
+        stored = false;
+    }
     switchsim::Library lib;
     if (!lib.load(o.library, &error)) {
         fprintf(stderr, "switchsim: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "board.h"
 #include "log_services.h"
@@ -185,13 +186,22 @@ bool partition_select(const Call &c)
 
 // ---- factory state ----
 
+// Configuration, flash and devices go back to factory state; what is plugged in stays: the
+// powered devices and the number of ports.
 bool factory_reset(const Call &c)
 {
     std::string error;
     if (c.session.state() != nullptr && !c.session.state()->wipe(&error))
         return c.session.fail("%s", error.c_str());
+    std::vector<poe::Port> plugged;
+    for (uint32_t p = 0; p < poe::kPorts; ++p)
+        plugged.push_back(poe::port(p));
+    uint32_t ports = simhost::port_count();
     simhost::reset();
-    memset(g_selLpm, 0, sizeof g_selLpm);
+    simhost::set_port_count(ports);
+    for (uint32_t p = 0; p < poe::kPorts; ++p)
+        if (plugged[p].attached)
+            poe::attach(p, plugged[p].pdClass, plugged[p].pdWatts);
     c.session.enter(kExec);
     c.session.print("Factory state: configuration store, flash and devices reset.\n");
     return true;

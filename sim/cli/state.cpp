@@ -74,9 +74,14 @@ bool State::open(const std::string &dir, std::string *error)
     return true;
 }
 
+bool State::has_store() const
+{
+    return access(store_file().c_str(), F_OK) == 0;
+}
+
 bool State::load_store() const
 {
-    return access(store_file().c_str(), F_OK) == 0 && simhost::store_load(store_file());
+    return simhost::store_load(store_file());
 }
 
 bool State::save_store() const

@@ -21,7 +21,9 @@ public:
     std::string flash_dir() const { return dir_ + "/flash"; }
     std::string startup_file() const { return dir_ + "/startup-config"; }
 
-    // The stored configuration into the simulated host's store; false when there is none.
+    bool has_store() const;
+    // The stored configuration into the simulated host's store; false when it cannot be read
+    // (the store may then be partly overwritten).
     bool load_store() const;
     bool save_store() const;
     // Removes the store file, the saved configuration and everything in the flash directory.

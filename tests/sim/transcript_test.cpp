@@ -1,7 +1,8 @@
 // Golden transcripts: each file under transcripts/ is a session as switchsim prints it in pipe
 // mode. The lines after a prompt are fed to a factory-fresh simulator and its whole output must
 // equal the file; the exit status must be non-zero exactly when a "% " error line appears.
-// Leading "# " lines describe the case. SWITCHSIM_UPDATE_GOLDEN=1 rewrites the files.
+// Leading "# " lines describe the case; "# options: ..." adds switchsim options.
+// SWITCHSIM_UPDATE_GOLDEN=1 rewrites the files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 
 struct Transcript {
     std::string description;
+    std::string options;    // from a "# options: ..." line
     std::string expected;
     std::string input;
 };
@@ -32,6 +34,8 @@ Transcript read_transcript(const fs::path &file)
     while (std::getline(in, line)) {
         if (head && line.rfind("# ", 0) == 0) {
             t.description += line + "\n";
+            if (line.rfind("# options: ", 0) == 0)
+                t.options = line.substr(11);
             continue;
         }
         head = false;
@@ -57,14 +61,15 @@ struct Outcome {
 };
 
 // Runs switchsim in pipe mode on the input with the state directory of the named case.
-Outcome run_switchsim(const std::string &name, const std::string &input, bool factory)
+Outcome run_switchsim(const std::string &name, const std::string &input, bool factory,
+                      const std::string &options = "")
 {
     fs::path work = fs::path(WORK_DIR) / name;
     fs::create_directories(work);
     {
         std::ofstream(work / "input") << input;
     }
-    std::string cmd = std::string("'") + SWITCHSIM + "' " + SWITCHSIM_OPTIONS + (factory ? " --factory" : "") +
+    std::string cmd = std::string("'") + SWITCHSIM + "' " + SWITCHSIM_OPTIONS + " " + options + (factory ? " --factory" : "") +
                       " --state '" + (work / "state").string() + "' < '" + (work / "input").string() + "' > '" +
                       (work / "output").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
@@ -88,7 +93,7 @@ TEST_P(Golden, OutputMatches)
 {
     fs::path file = fs::path(TRANSCRIPT_DIR) / (GetParam() + ".txt");
     Transcript t = read_transcript(file);
-    Outcome r = run_switchsim("transcript-" + GetParam(), t.input, true);
+    Outcome r = run_switchsim("transcript-" + GetParam(), t.input, true, t.options);
     ASSERT_GE(r.status, 0);
     if (getenv("SWITCHSIM_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(file) << t.description << r.output;
