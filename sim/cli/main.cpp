@@ -281,12 +281,19 @@ int main(int argc, char **argv)
     char resolved[PATH_MAX];
     if (realpath(o.library.c_str(), resolved) != nullptr)
         o.library = resolved;
-    if (o.sandbox && !o.inside && !switchsim::enter_sandbox(argv, state, o.library, &error)) {
+    if (o.sandbox && !o.inside && !switchsim::in_sandbox() &&
+        !switchsim::enter_sandbox(argv, state, o.library, &error)) {
         fprintf(stderr, "switchsim: %s\n", error.c_str());
         return 2;
     }
 
-    if (o.inside)
+    // Library code that touches the switch's paths runs only where they are the sandbox's.
+    bool sandboxed = switchsim::in_sandbox();
+    if (o.inside && !sandboxed) {
+        fprintf(stderr, "switchsim: --inside-sandbox outside the sandbox; use --no-sandbox\n");
+        return 2;
+    }
+    if (sandboxed)
         switchsim::prepare_target();
     simhost::reset();
     simhost::set_port_count(o.ports);
@@ -306,7 +313,7 @@ int main(int argc, char **argv)
     if (interactive)
         pager.set_rows(terminal_rows());
     simhost::set_more_sink([&pager](std::string_view text) { return pager.write(text); });
-    Session s(lib, &state, pager, o.inside);
+    Session s(lib, &state, pager, sandboxed);
     if (!s.build(&error)) {
         fprintf(stderr, "switchsim: malformed command row %s\n", error.c_str());
         return 2;

@@ -2,6 +2,7 @@
 #include "sandbox.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,17 @@ bool enter_sandbox(char **argv, const State &state, const std::string &library, 
     *error = "this build has no sandbox; use --no-sandbox";
     return false;
 #endif
+}
+
+bool in_sandbox()
+{
+    FILE *f = fopen("/proc/1/comm", "r");
+    if (f == nullptr)
+        return false;
+    char comm[32] = {};
+    bool inside = fgets(comm, sizeof comm, f) != nullptr && strcmp(comm, "sandbox-init\n") == 0;
+    fclose(f);
+    return inside;
 }
 
 void prepare_target()

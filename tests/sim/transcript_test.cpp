@@ -151,6 +151,15 @@ TEST(Options, StateUnderTargetPathsIsRefused)
     }
 }
 
+TEST(Options, ClaimingToBeInsideTheSandboxIsChecked)
+{
+    fs::path work = fs::path(WORK_DIR) / "not-inside";
+    std::string cmd = std::string("echo 'ignore magic' | '") + SWITCHSIM + "' --inside-sandbox --state '" +
+                      (work / "state").string() + "' > /dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
 TEST(Options, OutsideTheSandboxTargetPathCommandsAreRefused)
 {
     fs::path work = fs::path(WORK_DIR) / "no-sandbox";
