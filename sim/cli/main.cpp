@@ -200,17 +200,10 @@ unsigned char complete_key(EditLine *el, int)
 
 void ignore_signal(int) {}
 
-int run_interactive(Session &s, switchsim::Pager &pager)
+// Emacs keys and history; '?' lists, Tab completes.
+EditLine *make_editor(Session &s, History *hist)
 {
-    // Ctrl-C drops the line being typed, as in a shell, instead of ending the simulator.
-    struct sigaction sa = {};
-    sa.sa_handler = ignore_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
-    History *hist = history_init();
-    HistEvent ev;
-    history(hist, &ev, H_SETSIZE, 500);
     el_set(el, EL_CLIENTDATA, &s);
     el_set(el, EL_PROMPT, prompt_text);
     el_set(el, EL_EDITOR, "emacs");
@@ -219,18 +212,33 @@ int run_interactive(Session &s, switchsim::Pager &pager)
     el_set(el, EL_ADDFN, "switchsim-complete", "Complete the word", complete_key);
     el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
     el_set(el, EL_BIND, "^I", "switchsim-complete", nullptr);
+    return el;
+}
+
+int run_interactive(Session &s, switchsim::Pager &pager)
+{
+    // Ctrl-C drops the line being typed, as in a shell, instead of ending the simulator.
+    struct sigaction sa = {};
+    sa.sa_handler = ignore_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    HistEvent ev;
+    History *hist = history_init();
+    history(hist, &ev, H_SETSIZE, 500);
+    EditLine *el = make_editor(s, hist);
     bool ok = true;
     int count = 0;
-    const char *got;
-    for (;;) {
+    while (!s.done()) {
         errno = 0;
-        got = s.done() ? nullptr : el_gets(el, &count);
-        if (got == nullptr && errno == EINTR && !s.done()) {
+        const char *got = el_gets(el, &count);
+        if (got == nullptr && errno == EINTR) {
             printf("\n");
             continue;
         }
-        if (got == nullptr)
+        if (got == nullptr) {
+            printf("\n");
             break;
+        }
         std::string line(got);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
@@ -240,10 +248,8 @@ int run_interactive(Session &s, switchsim::Pager &pager)
         ok = s.run(line) && ok;
         fflush(stdout);
     }
-    if (!s.done())
-        printf("\n");
-    history_end(hist);
     el_end(el);
+    history_end(hist);
     return ok ? 0 : 1;
 }
 
@@ -253,6 +259,51 @@ void show_banner(const switchsim::Library &lib)
     char text[256] = {};
     if (get != nullptr && get(text) == 0 && text[0] != '\0')
         printf("%s\n\n", text);
+}
+
+int fail(const std::string &error)
+{
+    fprintf(stderr, "switchsim: %s\n", error.c_str());
+    return 2;
+}
+
+// The configuration kept in the state directory into the host's store; false when there is
+// none that can be read.
+bool load_stored(const switchsim::State &state)
+{
+    if (!state.has_store())
+        return false;
+    if (state.load_store())
+        return true;
+    fprintf(stderr, "switchsim: %s cannot be read; starting from factory settings\n", state.store_file().c_str());
+    simhost::store_reset();
+    return false;
+}
+
+// The switch itself: a fresh host with the stored configuration, the library, a session.
+int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
+{
+    simhost::reset();
+    simhost::set_port_count(o.ports);
+    bool stored = load_stored(state);
+    switchsim::Library lib;
+    std::string error;
+    if (!lib.load(o.library, &error))
+        return fail(error);
+    bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    switchsim::Pager pager(stdout, interactive ? terminal_rows() : 0, STDIN_FILENO);
+    simhost::set_more_sink([&pager](std::string_view text) { return pager.write(text); });
+    Session s(lib, &state, pager, sandboxed);
+    if (!s.build(&error))
+        return fail("malformed command row " + error);
+    if (stored && !s.apply_stored_config())
+        fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
+    if (o.demo)
+        switchsim::attach_demo_devices();
+    if (!interactive)
+        return run_pipe(s);
+    show_banner(lib);
+    return run_interactive(s, pager);
 }
 
 } // namespace
@@ -266,64 +317,22 @@ int main(int argc, char **argv)
     Options o;
     if (!parse_options(argc, argv, o))
         return 2;
-    if (o.stateDir.empty())
-        o.stateDir = switchsim::default_state_dir();
     switchsim::State state;
     std::string error;
-    if (!state.open(o.stateDir, &error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
-    }
-    if (o.factory && !state.wipe(&error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
-    }
+    if (!state.open(o.stateDir.empty() ? switchsim::default_state_dir() : o.stateDir, &error))
+        return fail(error);
+    if (o.factory && !state.wipe(&error))
+        return fail(error);
     char resolved[PATH_MAX];
     if (realpath(o.library.c_str(), resolved) != nullptr)
         o.library = resolved;
-    if (o.sandbox && !o.inside && !switchsim::in_sandbox() &&
-        !switchsim::enter_sandbox(argv, state, o.library, &error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
-    }
-
     // Library code that touches the switch's paths runs only where they are the sandbox's.
     bool sandboxed = switchsim::in_sandbox();
-    if (o.inside && !sandboxed) {
-        fprintf(stderr, "switchsim: --inside-sandbox outside the sandbox; use --no-sandbox\n");
-        return 2;
-    }
+    if (o.sandbox && !o.inside && !sandboxed && !switchsim::enter_sandbox(argv, state, o.library, &error))
+        return fail(error);
+    if (o.inside && !sandboxed)
+        return fail("--inside-sandbox outside the sandbox; use --no-sandbox");
     if (sandboxed)
         switchsim::prepare_target();
-    simhost::reset();
-    simhost::set_port_count(o.ports);
-    bool stored = state.has_store();
-    if (stored && !state.load_store()) {
-        fprintf(stderr, "switchsim: %s cannot be read; starting from factory settings\n", state.store_file().c_str());
-        simhost::store_reset();
-        stored = false;
-    }
-    switchsim::Library lib;
-    if (!lib.load(o.library, &error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
-    }
-    bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    switchsim::Pager pager(stdout, 0, STDIN_FILENO);
-    if (interactive)
-        pager.set_rows(terminal_rows());
-    simhost::set_more_sink([&pager](std::string_view text) { return pager.write(text); });
-    Session s(lib, &state, pager, sandboxed);
-    if (!s.build(&error)) {
-        fprintf(stderr, "switchsim: malformed command row %s\n", error.c_str());
-        return 2;
-    }
-    if (stored && !s.apply_stored_config())
-        fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
-    if (o.demo)
-        switchsim::attach_demo_devices();
-    if (!interactive)
-        return run_pipe(s);
-    show_banner(lib);
-    return run_interactive(s, pager);
+    return run_switch(o, state, sandboxed);
 }
