@@ -178,11 +178,14 @@ TEST_F(Locks, PidFilesNamingNoSingleProcessSendNothing)
     // 0 and negative numbers name process groups (0: the caller's, -1: every process it
     // may signal). The give runs in a process group of its own, so that a signal to the
     // caller's group cannot reach beyond it (process groups span the sandbox's bounds).
-    const char *const contents[] = {"", "\n", "none\n", "0\n", "-1\n", "-5\n"};
+    // A number beyond int names no process either: read as an int it would wrap round,
+    // 2^32 + the timer's pid to the timer itself.
     for (const TimedLock &t : kTimedLocks) {
         const std::string tool = sandbox::timer_name(t.timer);
         long pid = start(t.timer);
-        for (const char *content : contents) {
+        const std::string contents[] = {"", "\n", "none\n", "0\n", "-1\n", "-5\n",
+                                        std::to_string(pid + (1LL << 32)) + "\n", "99999999999999999999\n"};
+        for (const std::string &content : contents) {
             SCOPED_TRACE(std::string(t.lock.name) + " pid file \"" + content + "\"");
             ASSERT_TRUE(sandbox::write_file(sandbox::timer_pid_file(t.timer), content));
             ASSERT_EQ(t.lock.take(), 0u);
