@@ -2,8 +2,9 @@
 // abbreviation, argument words, help listing and completion. Pure: no terminal, no host.
 //
 // Syntax notation: plain keywords; "(a|b|c)" a choice of keywords; "<lo-hi>" a decimal number
-// in that range; "WORD" a free word; "A:B:C:D:E:F" a MAC address. The help text has one line
-// per keyword, alternative or value, in syntax order.
+// in that range; "WORD" a free word (so is any other all-capital name, such as PORTS, which
+// the simulator's own rows use to say what the word is); "A:B:C:D:E:F" a MAC address. The help
+// text has one line per keyword, alternative or value, in syntax order.
 #ifndef SWITCHSIM_ENGINE_H
 #define SWITCHSIM_ENGINE_H
 

@@ -48,7 +48,8 @@ bool Session::add(uint32_t nodes, uint32_t attribute, const char *syntax, const 
                   std::string *error)
 {
     std::string why;
-    if (!engine_.add(nodes, (attribute & ~kTouchesTargetPaths) == CMD_ATTR_HIDDEN, syntax, help != nullptr ? help : "", nullptr, &why)) {
+    bool hidden = (attribute & ~kTouchesTargetPaths) == CMD_ATTR_HIDDEN;
+    if (!engine_.add(nodes, hidden, syntax, help != nullptr ? help : "", nullptr, &why)) {
         *error = std::string("\"") + syntax + "\": " + why;
         return false;
     }
