@@ -300,6 +300,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
         fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
     if (o.demo)
         switchsim::attach_demo_devices();
+    simhost::clear_driver_log(); // what the start sent is no news to the user
     if (!interactive)
         return run_pipe(s);
     show_banner(lib);

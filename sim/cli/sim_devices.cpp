@@ -2,6 +2,7 @@
 // controller, the reset button, the firmware partitions, SNMP, multicast settings, the
 // console, the time text, faults and the factory state.
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -331,7 +332,66 @@ bool fault_store(const Call &c)
     return true;
 }
 
+// ---- what crossed the driver channel ----
+
+struct Field {
+    const char *name;
+    size_t offset;
+    size_t size;
+};
+
+#define FIELD(f) Field{#f, offsetof(drv_req_t, f), sizeof(drv_req_t::f)}
+constexpr Field kRequestFields[] = {
+    FIELD(port), FIELD(value), FIELD(ledMode), FIELD(ledTestMode), FIELD(rstBtnFunc), FIELD(rstBtnStatus),
+    FIELD(poePort), FIELD(poeStatus), FIELD(poeStatusInfo1), FIELD(poeStatusInfo2), FIELD(poeClass),
+    FIELD(poeStatusInfo3), FIELD(poeStatusInfo4), FIELD(poeAllocated), FIELD(poeAllocatedInfo1), FIELD(poeSource),
+    FIELD(poeAllocatedInfo2), FIELD(poeSelector), FIELD(poeBudget), FIELD(poeBudgetAux), FIELD(poePmInfo1),
+    FIELD(poePmInfo2), FIELD(poePriority), FIELD(poeMaxPower), FIELD(poeThresholdType),
+    FIELD(poeClassificationType), FIELD(poePseEnable), FIELD(poeExtInfo1), FIELD(poeCfgInfo1), FIELD(poeExtInfo2),
+    FIELD(poeCfgInfo2), FIELD(poeCfgInfo3), FIELD(poeCfgInfo4), FIELD(poeCfgInfo5), FIELD(poeGlobalEnable),
+    FIELD(poeVoltage), FIELD(poeCurrent), FIELD(poeMeasureInfo), FIELD(poePower), FIELD(poeClass1Tolerance),
+    FIELD(smiArg1), FIELD(smiData), FIELD(smiArg2),
+};
+#undef FIELD
+
+uint32_t field_value(const simhost::DriverRequest &r, const Field &f)
+{
+    uint32_t v = 0;
+    uint8_t v8 = 0;
+    uint16_t v16 = 0;
+    if (f.size == 1)
+        memcpy(&v8, r.bytes.data() + f.offset, 1), v = v8;
+    else if (f.size == 2)
+        memcpy(&v16, r.bytes.data() + f.offset, 2), v = v16;
+    else
+        memcpy(&v, r.bytes.data() + f.offset, 4);
+    return v;
+}
+
+// Each request since the last listing: its code, its result and the non-zero fields of the
+// record as the library sent it.
+bool show_driver_requests(const Call &c)
+{
+    const auto &log = simhost::driver_log();
+    if (log.empty())
+        c.session.print("No driver requests since the last listing.\n");
+    for (const simhost::DriverRequest &r : log) {
+        c.session.print("%" PRIu32 " -> %" PRIu32 ":", r.code, r.result);
+        for (const Field &f : kRequestFields)
+            if (uint32_t v = field_value(r, f); v != 0)
+                c.session.print(" %s=%" PRIu32, f.name, v);
+        c.session.print("\n");
+    }
+    simhost::clear_driver_log();
+    return true;
+}
+
 constexpr Command kDeviceCommands[] = {
+    {kAnyNode, CMD_ATTR_LISTED, show_driver_requests,
+     "sim show driver-requests",
+     "Simulated switch: devices and direct service calls\n"
+     "Show the simulated devices\n"
+     "The driver requests since the last listing, with the fields the library set\n"},
     {kAnyNode, CMD_ATTR_LISTED, fault_driver,
      "sim fault driver <1025-1105> <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
