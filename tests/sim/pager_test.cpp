@@ -1,0 +1,96 @@
+// The --More-- pager without a terminal: keys come from a pipe, output goes to memory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "pager.h"
+
+namespace {
+
+class PagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pipe(keys_), 0);
+        out_ = open_memstream(&buf_, &len_);
+    }
+    void TearDown() override
+    {
+        close(keys_[0]);
+        close(keys_[1]);
+        fclose(out_);
+        free(buf_);
+    }
+    void press(const std::string &k) { ASSERT_EQ(write(keys_[1], k.data(), k.size()), (ssize_t)k.size()); }
+    std::string shown()
+    {
+        fflush(out_);
+        return std::string(buf_, len_);
+    }
+    static std::string lines(int from, int to)
+    {
+        std::string s;
+        for (int i = from; i <= to; ++i)
+            s += "line " + std::to_string(i) + "\n";
+        return s;
+    }
+    int keyFd() const { return keys_[0]; }
+
+    int keys_[2];
+    char *buf_ = nullptr;
+    size_t len_ = 0;
+    FILE *out_ = nullptr;
+};
+
+constexpr char kMore[] = "--More--\r        \r";
+
+TEST_F(PagerTest, PagesAtTheHeightLessThePromptLine)
+{
+    switchsim::Pager p(out_, 4, keyFd());
+    p.begin();
+    press(" \nq");
+    // Three lines a page; space: the next page, Enter: one line, q: stop.
+    EXPECT_EQ(p.write(lines(1, 3)), 0);
+    EXPECT_EQ(p.write(lines(4, 7)), 0);
+    EXPECT_EQ(p.write(lines(8, 9)), -1);
+    EXPECT_TRUE(p.stopped());
+    EXPECT_EQ(shown(), lines(1, 3) + kMore + lines(4, 6) + kMore + lines(7, 7) + kMore);
+    // The stop holds for the rest of the command, a new command starts on a fresh page.
+    EXPECT_EQ(p.write("more\n"), -1);
+    p.begin();
+    EXPECT_FALSE(p.stopped());
+    EXPECT_EQ(p.write("next\n"), 0);
+}
+
+TEST_F(PagerTest, AsksOnlyBeforeALineThatDoesNotFit)
+{
+    switchsim::Pager p(out_, 3, keyFd());
+    p.begin();
+    // Pieces of one line do not count as lines; a full page is shown without asking.
+    EXPECT_EQ(p.write("a"), 0);
+    EXPECT_EQ(p.write("b\n"), 0);
+    EXPECT_EQ(p.write("c\n"), 0);
+    EXPECT_EQ(shown(), "ab\nc\n");
+    press("Q");
+    EXPECT_EQ(p.write("d\n"), -1);
+    EXPECT_EQ(shown(), std::string("ab\nc\n") + kMore);
+}
+
+TEST_F(PagerTest, NoPagingWithoutAHeightOrWithoutKeys)
+{
+    switchsim::Pager none(out_, 0, keyFd());
+    none.begin();
+    EXPECT_EQ(none.write(lines(1, 100)), 0);
+    EXPECT_EQ(shown(), lines(1, 100));
+
+    close(keys_[1]); // end of the keys: like q
+    keys_[1] = dup(keys_[0]);
+    switchsim::Pager gone(out_, 2, keyFd());
+    gone.begin();
+    EXPECT_EQ(gone.write(lines(1, 3)), -1);
+}
+
+} // namespace
