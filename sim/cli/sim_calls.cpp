@@ -417,13 +417,13 @@ constexpr Command kCallCommands[] = {
      "sim call system-led <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
      "Call an exported service as the host does\n"
-     "Set the system LED mode (sal_swctrl_system_led_mode_set)\n"
+     "The system LED mode: set (sal_swctrl_system_led_mode_set) or read (_get)\n"
      "Mode, as the driver knows it\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_system_led_get,
      "sim call system-led",
      "Simulated switch: devices and direct service calls\n"
      "Call an exported service as the host does\n"
-     "Read the system LED mode (sal_swctrl_system_led_mode_get)\n"},
+     "The system LED mode: set (sal_swctrl_system_led_mode_set) or read (_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_smi_write,
      "sim call smi write <0-4294967295> <0-4294967295> <0-4294967295>",
      "Simulated switch: devices and direct service calls\n"
@@ -536,7 +536,7 @@ constexpr Command kCallCommands[] = {
      "Simulated switch: devices and direct service calls\n"
      "Call an exported service as the host does\n"
      "Access-point controller services\n"
-     "Switch the role (sal_apc_enable_set)\n"
+     "The role: switch it (sal_apc_enable_set) or read it (sal_apc_enable_get)\n"
      "Controller: ac runs\n"
      "Agent: wtp runs\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_role_get,
@@ -544,7 +544,7 @@ constexpr Command kCallCommands[] = {
      "Simulated switch: devices and direct service calls\n"
      "Call an exported service as the host does\n"
      "Access-point controller services\n"
-     "The role (sal_apc_enable_get)\n"},
+     "The role: switch it (sal_apc_enable_set) or read it (sal_apc_enable_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_apc_pkt_to_cpu,
      "sim call apc pkt-to-cpu (on|off)",
      "Simulated switch: devices and direct service calls\n"
