@@ -17,6 +17,27 @@ void exported(std::string_view text)
     FUZZ_REQUIRE(memchr(out.data(), '\0', out.size()) != nullptr);
 }
 
+// The words as strtok finds them on a copy of the text, the separators changing from word
+// to word; a missing word is empty.
+std::string by_strtok(const char *text)
+{
+    std::string copy(text);
+    char *save = nullptr;
+    const char *const seps[] = {" :", " :", " :", " ", " ", " :", " :"};
+    const char *w[7];
+    for (size_t i = 0; i < 7; ++i) {
+        const char *word = strtok_r(i == 0 ? copy.data() : nullptr, seps[i], &save);
+        w[i] = word != nullptr ? word : "";
+    }
+    unsigned month = 0;
+    for (unsigned i = 0; i < 12; ++i)
+        if (strcmp(w[4], months[i]) == 0)
+            month = i + 1;
+    char out[256];
+    snprintf(out, sizeof out, "%s-%u-%s-%s-%s-%s", w[6], month, w[5], w[0], w[1], w[2]);
+    return out;
+}
+
 // Any output size, down to one byte: cut, never past the end.
 void sized(const char *text, size_t size)
 {
@@ -31,6 +52,7 @@ void sized(const char *text, size_t size)
     FUZZ_REQUIRE(month <= 12);
     std::string head = std::string(w.year) + "-" + std::to_string(month) + "-";
     FUZZ_REQUIRE(result.compare(0, head.size(), head) == 0);
+    FUZZ_REQUIRE(result == by_strtok(text));
 }
 
 } // namespace
