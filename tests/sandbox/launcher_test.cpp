@@ -150,6 +150,7 @@ TEST(SandboxLauncher, PassesTermOnToTheCommand)
 TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
 {
     const std::string tag = "libcustom-sandbox-" + std::to_string(getpid());
+    const std::string nap = std::to_string(86000 + getpid() % 100000); // ours alone among the machine's
     const std::vector<std::string> paths = {"/tmp/ac_exec", "/var/run/ac.pid", "/mnt/currentAC.pem",
                                             "/tmp/" + tag, "/mnt/" + tag, "/var/run/" + tag};
     std::vector<std::string> absent;
@@ -164,13 +165,13 @@ TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
     Result r = in_shell(kGuard + "cp /bin/ac /tmp/ && cp /etc/ac/defaultAC.pem /mnt/currentAC.pem && "
                         "touch /tmp/" + tag + " /mnt/" + tag + " /var/run/" + tag + " && "
                         "echo line > /tmp/ac_exec && (cd /tmp; ./ac --tag " + tag + " 1> /dev/null) || exit 1; "
-                        "sleep 86317 & " + kUntilSleepRuns + "ls /tmp/ac_exec /var/run/ac.pid /mnt/currentAC.pem");
+                        "sleep " + nap + " & " + kUntilSleepRuns + "ls /tmp/ac_exec /var/run/ac.pid /mnt/currentAC.pem");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "/mnt/currentAC.pem\n/tmp/ac_exec\n/var/run/ac.pid\n");
     for (auto &p : absent)
         EXPECT_FALSE(machine_has(p)) << p;
     EXPECT_FALSE(machine_runs({"./ac", "--tag", tag}));
-    EXPECT_FALSE(machine_runs({"sleep", "86317"}));
+    EXPECT_FALSE(machine_runs({"sleep", nap}));
 }
 
 TEST(SandboxLauncher, KillallReachesOnlySandboxProcesses)
