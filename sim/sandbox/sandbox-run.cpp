@@ -10,7 +10,8 @@
 // small tmpfs with a plain file as /dev/ttyS0. Writes to /bin, /etc and /home land in a
 // private tmpfs and vanish with the sandbox. The command starts in "/", as on the switch.
 // The exit status is the command's (128 + n when signal n ended it; 127 when it cannot be
-// found); 125 means the sandbox itself failed.
+// found); 125 means the sandbox itself failed, 77 that this machine does not let the
+// caller make its namespaces (test harnesses skip on 77).
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -47,6 +48,15 @@ struct Options {
     va_end(ap);
     fputc('\n', stderr);
     _exit(125);
+}
+
+// The machine refuses the namespaces (no unprivileged user namespaces, say): nothing of the
+// sandbox can run here, which is not a fault of the command.
+[[noreturn]] void no_namespaces(const char *kind)
+{
+    fprintf(stderr, "sandbox-run: this machine does not let %s make a %s namespace: %s\n",
+            geteuid() == 0 ? "root" : "this user", kind, strerror(errno));
+    _exit(77);
 }
 
 [[noreturn]] void usage(FILE *out, int status)
@@ -119,7 +129,7 @@ void enter_user_namespace()
     uid_t uid = geteuid();
     gid_t gid = getegid();
     if (unshare(CLONE_NEWUSER) != 0)
-        die("user namespace: %s", strerror(errno));
+        no_namespaces("user");
     write_file("/proc/self/setgroups", "deny");
     write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
     write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
@@ -193,7 +203,7 @@ void build_file_system(const Options &o)
     const std::string bin = real_path("/bin"); // /usr/bin on a merged-/usr machine
 
     if (unshare(CLONE_NEWNS) != 0)
-        die("mount namespace: %s", strerror(errno));
+        no_namespaces("mount");
     do_mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE);
     // Scratch space for the overlays and the new /dev; the fresh /tmp hides it later.
     do_mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700");
@@ -306,7 +316,7 @@ int main(int argc, char **argv)
     fflush(nullptr);
     g_init = static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
     if (g_init < 0)
-        die("PID namespace: %s", strerror(errno));
+        no_namespaces("PID");
     if (g_init == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL); // the sandbox never outlives its launcher
         init(argc, argv, o);

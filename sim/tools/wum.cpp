@@ -1,6 +1,7 @@
 // Stand-in for the controller's management tool.
 //
-//   wum ac                  status 0 when the controller is ready, 1 before
+//   wum ac                  status 0 when the controller is ready, 1 before (or while
+//                           held back by wum.unready_probes)
 //   wum wtpflag --flag 2    prints the content of wum.wtpflag (nothing when absent)
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,18 @@
 namespace {
 
 constexpr const char *kTool = "wum";
+
+// The first wum.unready_probes probes answer "not ready" whatever ac says: a controller
+// that is slow to answer, counted in probes rather than time.
+bool held_back()
+{
+    const long hold = simtool::setting_number(kTool, "unready_probes", 0);
+    const std::string counter = std::string(simtool::kStateDir) + "/wum.probes_seen";
+    std::string text;
+    const long seen = simtool::read_file(counter, &text) ? strtol(text.c_str(), nullptr, 10) : 0;
+    simtool::write_file(counter, std::to_string(seen + 1));
+    return seen < hold;
+}
 
 bool controller_ready()
 {
@@ -30,7 +43,7 @@ int main(int argc, char **argv)
     simtool::require_sandbox(kTool);
     simtool::log_start(kTool, argc, argv);
     if (argc == 2 && strcmp(argv[1], "ac") == 0)
-        return controller_ready() ? 0 : 1;
+        return !held_back() && controller_ready() ? 0 : 1;
     if (argc == 4 && strcmp(argv[1], "wtpflag") == 0 && strcmp(argv[2], "--flag") == 0 &&
         strcmp(argv[3], "2") == 0) {
         std::string count;

@@ -1,5 +1,6 @@
 // "ignore magic" on the switch's file system: the marker file it leaves under /tmp.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "sandbox.h"
@@ -13,6 +14,7 @@ protected:
 
 TEST_F(IgnoreMagicOnTarget, LeavesOneEmptyMarkerEachTime)
 {
+    unlink("/tmp/pass_magic"); // a run before this one in the same sandbox may have left it
     ASSERT_FALSE(sandbox::exists("/tmp/pass_magic"));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(run(), 0u);

@@ -2,6 +2,7 @@
 // sandbox-run; every path of the switch is touched from inside alone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,9 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,14 +93,98 @@ bool machine_runs(const std::vector<std::string> &argv)
     return found;
 }
 
+// True when a process of the machine has the file open.
+bool machine_holds(const struct stat &file)
+{
+    DIR *procs = opendir("/proc");
+    bool found = false;
+    for (dirent *p; procs != nullptr && !found && (p = readdir(procs)) != nullptr;) {
+        const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+        DIR *d = opendir(fds.c_str());
+        for (dirent *e; d != nullptr && !found && (e = readdir(d)) != nullptr;) {
+            struct stat st;
+            found = stat((fds + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+                    st.st_ino == file.st_ino;
+        }
+        if (d != nullptr)
+            closedir(d);
+    }
+    if (procs != nullptr)
+        closedir(procs);
+    return found;
+}
+
+// A process of the machine named "sleep" that waits for a signal, in its own process group
+// when asked. It has taken its name before this returns: no poll, no program of the machine.
+pid_t machine_sleeper(bool own_group)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (own_group)
+            setpgid(0, 0);
+        prctl(PR_SET_NAME, "sleep");
+        close(ready[0]);
+        close(ready[1]);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    if (own_group && pid > 0)
+        setpgid(pid, pid);
+    return pid;
+}
+
+// True when user `uid` may open every path of the list (checked as that user, in a child).
+bool reachable_by(int uid, const std::vector<const char *> &paths)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)
+            _exit(1);
+        for (const char *p : paths)
+            if (access(p, R_OK) != 0)
+                _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True while the process has not ended (it is our child: a zombie counts as ended).
+bool still_runs(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+void stop(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 // Inside only: refuses to do anything unless PID 1 is the sandbox's init.
 const std::string kGuard = "[ \"$(cat /proc/1/comm)\" = sandbox-init ] || exit 99; ";
 // Inside: waits until a background sleep has started.
 const std::string kUntilSleepRuns = "while ! pidof sleep >/dev/null; do :; done; ";
 
+// Every test but the last needs a sandbox; a machine that cannot make its namespaces skips them.
+class SandboxLauncher : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const int probe = sandboxed({"/bin/sh", "-c", "exit 0"}).status;
+        if (probe == 77)
+            GTEST_SKIP() << "this machine does not let us make the sandbox's namespaces";
+    }
+};
+
 } // namespace
 
-TEST(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
+TEST_F(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
 {
     struct Case {
         std::vector<std::string> args;
@@ -125,7 +212,7 @@ TEST(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
     EXPECT_EQ(r.out, "/\n/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin unset\n");
 }
 
-TEST(SandboxLauncher, PassesTermOnToTheCommand)
+TEST_F(SandboxLauncher, PassesTermOnToTheCommand)
 {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -147,10 +234,9 @@ TEST(SandboxLauncher, PassesTermOnToTheCommand)
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
-TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
+TEST_F(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
 {
     const std::string tag = "libcustom-sandbox-" + std::to_string(getpid());
-    const std::string nap = std::to_string(86000 + getpid() % 100000); // ours alone among the machine's
     const std::vector<std::string> paths = {"/tmp/ac_exec", "/var/run/ac.pid", "/mnt/currentAC.pem",
                                             "/tmp/" + tag, "/mnt/" + tag, "/var/run/" + tag};
     std::vector<std::string> absent;
@@ -159,56 +245,47 @@ TEST(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
             absent.push_back(p);
     ASSERT_FALSE(absent.empty());
 
+    // Everything the sandbox starts inherits a descriptor of this scratch file, so a process
+    // of the sandbox that outlived it would still hold the file open.
+    char held[] = SCRATCH_DIR "/held.XXXXXX";
+    int fd = mkstemp(held);
+    ASSERT_GE(fd, 0);
+    struct stat heldFile;
+    ASSERT_EQ(fstat(fd, &heldFile), 0);
+
     // The stand-ins' suite starts and stops ac and wtp the way the library does.
     EXPECT_EQ(sandboxed({SANDBOX_SUITE, "--gtest_filter=StandIn.*"}).status, 0);
     // A controller left running, with a tag to find it by, and the switch's paths written.
     Result r = in_shell(kGuard + "cp /bin/ac /tmp/ && cp /etc/ac/defaultAC.pem /mnt/currentAC.pem && "
                         "touch /tmp/" + tag + " /mnt/" + tag + " /var/run/" + tag + " && "
                         "echo line > /tmp/ac_exec && (cd /tmp; ./ac --tag " + tag + " 1> /dev/null) || exit 1; "
-                        "sleep " + nap + " & " + kUntilSleepRuns + "ls /tmp/ac_exec /var/run/ac.pid /mnt/currentAC.pem");
+                        "sleep 600 >/dev/null & " + kUntilSleepRuns + "ls /tmp/ac_exec /var/run/ac.pid /mnt/currentAC.pem");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "/mnt/currentAC.pem\n/tmp/ac_exec\n/var/run/ac.pid\n");
     for (auto &p : absent)
         EXPECT_FALSE(machine_has(p)) << p;
+    close(fd);
+    unlink(held);
     EXPECT_FALSE(machine_runs({"./ac", "--tag", tag}));
-    EXPECT_FALSE(machine_runs({"sleep", nap}));
+    EXPECT_FALSE(machine_holds(heldFile)) << "a process of the sandbox outlived it";
 }
 
-TEST(SandboxLauncher, KillallReachesOnlySandboxProcesses)
+TEST_F(SandboxLauncher, KillallReachesOnlySandboxProcesses)
 {
-    pid_t mine = fork();
-    if (mine == 0) {
-        execl("/usr/bin/sleep", "sleep", "300", nullptr);
-        _exit(1);
-    }
+    pid_t mine = machine_sleeper(false);
     ASSERT_GT(mine, 0);
-    const std::string cmdline = "/proc/" + std::to_string(mine) + "/cmdline";
-    for (std::string text; text.rfind("sleep", 0) != 0;) { // until it is the machine's sleep
-        FILE *f = fopen(cmdline.c_str(), "re");
-        ASSERT_NE(f, nullptr);
-        char buf[16] = {};
-        text.assign(buf, fread(buf, 1, sizeof buf - 1, f));
-        fclose(f);
-    }
     Result r = in_shell(kGuard + "sleep 200 & " + kUntilSleepRuns + "killall -9 sleep; wait $!; [ $? = 137 ]");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(waitpid(mine, nullptr, WNOHANG), 0) << "the machine's sleep was killed";
-    kill(mine, SIGKILL);
-    waitpid(mine, nullptr, 0);
+    EXPECT_TRUE(still_runs(mine)) << "the machine's sleep was killed";
+    stop(mine);
 }
 
 // A signal to process group 0 inside (a pid file holding 0, say) must stay inside. The
 // launcher runs in a group with a witness process of the machine, away from the test itself.
-TEST(SandboxLauncher, ProcessGroupSignalsStayInside)
+TEST_F(SandboxLauncher, ProcessGroupSignalsStayInside)
 {
-    pid_t witness = fork();
-    if (witness == 0) {
-        setpgid(0, 0);
-        execl("/usr/bin/sleep", "sleep", "300", nullptr);
-        _exit(1);
-    }
+    pid_t witness = machine_sleeper(true);
     ASSERT_GT(witness, 0);
-    setpgid(witness, witness);
     pid_t launcher = fork();
     if (launcher == 0) {
         setpgid(0, witness);
@@ -220,12 +297,11 @@ TEST(SandboxLauncher, ProcessGroupSignalsStayInside)
     waitpid(launcher, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "the launcher itself was signalled";
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM);
-    EXPECT_EQ(waitpid(witness, nullptr, WNOHANG), 0) << "the machine's process was signalled";
-    kill(witness, SIGKILL);
-    waitpid(witness, nullptr, 0);
+    EXPECT_TRUE(still_runs(witness)) << "the machine's process was signalled";
+    stop(witness);
 }
 
-TEST(SandboxLauncher, MntCanBeBackedByACallersDirectory)
+TEST_F(SandboxLauncher, MntCanBeBackedByACallersDirectory)
 {
     char dir[] = SCRATCH_DIR "/flash.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -245,13 +321,13 @@ TEST(SandboxLauncher, MntCanBeBackedByACallersDirectory)
         remove((flash + name).c_str());
 }
 
-TEST(SandboxLauncher, WorksForAnOrdinaryUser)
+TEST_F(SandboxLauncher, WorksForAnOrdinaryUser)
 {
     int uid = -1; // already an ordinary user: every other test covers it
     if (geteuid() == 0) {
         uid = 65534;
-        if (access(SANDBOX_BIN, X_OK) != 0)
-            GTEST_SKIP();
+        if (!reachable_by(uid, {SANDBOX_RUN, SANDBOX_BIN "/sh", SANDBOX_BIN "/../etc/ac/defaultAC.pem"}))
+            GTEST_SKIP() << "the build tree cannot be reached by uid " << uid << " (a checkout under /root?)";
     }
     Result r = in_shell(kGuard + "id -u; touch /tmp/x /mnt/x /var/run/x && cp /bin/ac /tmp/ && "
                                  "(cd /tmp; ./ac) && pidof ac",
@@ -263,7 +339,55 @@ TEST(SandboxLauncher, WorksForAnOrdinaryUser)
     EXPECT_GT(atoi(r.out.c_str() + 2), 1) << "pidof ac: " << r.out;
 }
 
-TEST(SandboxLauncher, StandInsRefuseToRunOnTheMachine)
+// A machine without user namespaces for ordinary users, made as a user namespace of our own
+// whose limit of nested namespaces is 0, with an ordinary user inside.
+TEST(SandboxLauncherWithoutNamespaces, AnswersSkipAndSaysWhy)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mapping an ordinary user into a namespace of our own needs root";
+    int go[2], mapped[2], err[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(mapped), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        char byte;
+        if (unshare(CLONE_NEWUSER) != 0 || write(go[1], "u", 1) != 1 || read(mapped[0], &byte, 1) != 1)
+            _exit(124);
+        FILE *limit = fopen("/proc/sys/user/max_user_namespaces", "we");
+        if (limit == nullptr || fputs("0\n", limit) < 0 || fclose(limit) != 0)
+            _exit(124);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(124);
+        dup2(err[1], 2);
+        execl(SANDBOX_RUN, SANDBOX_RUN, "/bin/sh", "-c", "exit 0", nullptr);
+        _exit(124);
+    }
+    close(err[1]);
+    char byte;
+    ASSERT_EQ(read(go[0], &byte, 1), 1);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (const char *map : {"/uid_map", "/gid_map"}) {
+        FILE *f = fopen((proc + map).c_str(), "we");
+        ASSERT_NE(f, nullptr);
+        fputs("0 0 65536\n", f);
+        ASSERT_EQ(fclose(f), 0);
+    }
+    ASSERT_EQ(write(mapped[1], "m", 1), 1);
+    std::string message;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 77) << message;
+    EXPECT_NE(message.find("does not let this user make a user namespace"), std::string::npos) << message;
+    for (int fd : {go[0], go[1], mapped[0], mapped[1], err[0]})
+        close(fd);
+}
+
+TEST(StandIns, RefuseToRunOnTheMachine)
 {
     // apheader without arguments would only print its usage: nothing to write anywhere.
     pid_t pid = fork();

@@ -300,12 +300,13 @@ TEST_F(RoleSwitch, ControllerThatDoesNotEndKeepsTheAgentOff)
     EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{0}));
 }
 
-TEST_F(RoleSwitch, ControllerReadyAfterADelayIsWaitedFor)
+TEST_F(RoleSwitch, ControllerSlowToAnswerIsWaitedFor)
 {
-    sandbox::set("ac", "ready_delay_ms", "1500");
+    static_assert(apc::kStartWait >= 2, "two probes held back must fit in the bound");
+    sandbox::set("wum", "unready_probes", "2");
     ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
     EXPECT_EQ(sandbox::events("ac", "ready").size(), 1u);
-    EXPECT_GE(apc::starts("wum"), 2u);
+    EXPECT_EQ(apc::starts("wum"), 3u);
     for (const auto &probe : sandbox::invocations("wum"))
         EXPECT_EQ(probe, (std::vector<std::string>{"/tmp/wum", "ac"}));
     EXPECT_FALSE(exists("/tmp/ac_ready"));
