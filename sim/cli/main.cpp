@@ -46,7 +46,7 @@ void usage(FILE *out)
     fprintf(out,
             "usage: switchsim [options]\n"
             "  --library PATH   libcustom to load (default: the built one)\n"
-            "  --state DIR      state directory: configuration store and flash (default: %s)\n"
+            "  --state DIR      state directory: saved configuration and flash (default: %s)\n"
             "  --factory        start from factory state: clears the state directory first\n"
             "  --keep-store     keep the configuration store over restarts (saved after every\n"
             "                   command) instead of starting from the written startup-config\n"

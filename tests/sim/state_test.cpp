@@ -121,13 +121,17 @@ TEST_F(State, FactoryStartForgetsTheWrittenConfiguration)
     EXPECT_FALSE(fs::exists(state_ / "startup-config"));
 }
 
-// --keep-store: every command saves the store, a restart reads it back.
+// --keep-store: every command saves the store, a restart reads it back. A start without it
+// does not read the store, and says so.
 TEST_F(State, KeptStoreSurvivesARestartWithoutWrite)
 {
     run("configure\nbanner motd kept\nend\n", "--keep-store");
     Outcome r = run("show banner motd\n", "--keep-store");
     EXPECT_TRUE(has(r.out, "kept")) << r.out;
     EXPECT_EQ(r.err, "");
+    Outcome plain = run("show banner motd\n");
+    EXPECT_FALSE(has(plain.out, "kept")) << plain.out;
+    EXPECT_TRUE(has(plain.err, "store is not read")) << plain.err;
 }
 
 // A damaged store is kept aside, its intact records are used, each record reset is named
