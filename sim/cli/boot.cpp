@@ -13,18 +13,34 @@ namespace {
 // In the order the host calls them on a factory store.
 constexpr const char *kFactoryHooks[] = {"cfg_custom_init", "fds_custom_default_init"};
 
+// The line at *start without its line feed (or carriage return); *start moves past it.
+std::string next_line(const std::string &text, size_t *start)
+{
+    size_t end = text.find('\n', *start);
+    std::string line = text.substr(*start, end - *start);
+    *start = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
 // What a line printed, for the boot report: indented, without the caret under a bad word
 // (it points into a prompt that was never shown).
 void report_output(const std::string &said)
 {
-    size_t start = 0;
-    while (start < said.size()) {
-        size_t end = said.find('\n', start);
-        std::string line = said.substr(start, end - start);
-        start = end == std::string::npos ? said.size() : end + 1;
+    for (size_t start = 0; start < said.size();) {
+        std::string line = next_line(said, &start);
         if (line.find_first_not_of(" ^") != std::string::npos)
             fprintf(stderr, "  %s\n", line.c_str());
     }
+}
+
+bool run_captured(Session &s, const std::string &line, std::string *said)
+{
+    simhost::StdoutCapture capture;
+    bool ok = s.run(line);
+    *said = capture.take();
+    return ok;
 }
 
 // The saved configuration in configuration mode, as the switch applies it when it boots.
@@ -32,20 +48,11 @@ void apply_startup_config(Session &s, const std::string &text, const std::string
 {
     s.enter(kConfig);
     size_t number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
+    for (size_t start = 0; start < text.size();) {
+        std::string line = next_line(text, &start);
         ++number;
         std::string said;
-        bool ok = false;
-        {
-            simhost::StdoutCapture capture;
-            ok = s.run(line);
-            said = capture.take();
-        }
-        if (ok && said.empty())
+        if (run_captured(s, line, &said) && said.empty())
             continue;
         fprintf(stderr, "switchsim: %s:%zu: %s\n", origin.c_str(), number, line.c_str());
         report_output(said);
