@@ -165,7 +165,8 @@ std::vector<std::string> entries(int dfd)
 bool empty_directory(int dfd, const std::string &path, std::string *error)
 {
     for (const std::string &name : entries(dfd)) {
-        std::string inner = path + "/" + name;
+        std::string inner = path;
+        inner.append("/").append(name);
         struct stat st;
         if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             *error = failure(inner);
