@@ -69,7 +69,7 @@ bool show_running_config(const Call &c)
     return ok || c.session.fail("Running configuration incomplete: %s", sys_errStr_ret(code));
 }
 
-// The running configuration as a replayable file in the state directory.
+// The running configuration as STATE/startup-config, which the next start applies.
 bool write_memory(const Call &c)
 {
     const State *state = c.session.state();
@@ -79,12 +79,10 @@ bool write_memory(const Call &c)
     uint32_t code = 0;
     if (!c.session.running_config(text, &code))
         return c.session.fail("Running configuration incomplete: %s", sys_errStr_ret(code));
-    std::string path = state->startup_file();
-    FILE *f = fopen(path.c_str(), "w");
-    bool ok = f != nullptr && fputs(text.c_str(), f) >= 0;
-    ok = f != nullptr && fclose(f) == 0 && ok;
-    if (!ok)
-        return c.session.fail("Cannot write %s.", path.c_str());
+    std::string error;
+    if (!state->write_startup_config(text, &error))
+        return c.session.fail("Cannot write %s.", error.c_str());
+    c.session.set_saved_config(text);
     printf("Building configuration...\n[OK]\n");
     return true;
 }

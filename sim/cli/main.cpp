@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "boot.h"
 #include "custom/host.h"
 #include "demo.h"
 #include "library.h"
@@ -30,6 +31,7 @@ struct Options {
     std::string library = LIBCUSTOM_PATH;
     std::string stateDir;
     bool factory = false;
+    bool keepStore = false;
     bool demo = false;
     bool sandbox = true;
     bool inside = false;
@@ -44,8 +46,10 @@ void usage(FILE *out)
     fprintf(out,
             "usage: switchsim [options]\n"
             "  --library PATH   libcustom to load (default: the built one)\n"
-            "  --state DIR      state directory: configuration store and flash (default: %s)\n"
+            "  --state DIR      state directory: saved configuration and flash (default: %s)\n"
             "  --factory        start from factory state: clears the state directory first\n"
+            "  --keep-store     keep the configuration store over restarts (saved after every\n"
+            "                   command) instead of starting from the written startup-config\n"
             "  --demo           a demo switch: a few powered devices attached\n"
             "  --ports N        number of logical ports, the last 8 without PoE (default 56)\n"
             "  --no-sandbox     run outside the sandbox (commands that touch the switch's\n"
@@ -58,11 +62,12 @@ void usage(FILE *out)
 
 bool parse_options(int argc, char **argv, Options &o)
 {
-    enum { kLibrary = 1, kState, kFactory, kDemo, kPorts, kNoSandbox, kInside, kHelp };
+    enum { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kHelp };
     static const option longs[] = {
         {"library", required_argument, nullptr, kLibrary},
         {"state", required_argument, nullptr, kState},
         {"factory", no_argument, nullptr, kFactory},
+        {"keep-store", no_argument, nullptr, kKeepStore},
         {"demo", no_argument, nullptr, kDemo},
         {"ports", required_argument, nullptr, kPorts},
         {"no-sandbox", no_argument, nullptr, kNoSandbox},
@@ -76,6 +81,7 @@ bool parse_options(int argc, char **argv, Options &o)
         case kLibrary: o.library = optarg; break;
         case kState: o.stateDir = optarg; break;
         case kFactory: o.factory = true; break;
+        case kKeepStore: o.keepStore = true; break;
         case kDemo: o.demo = true; break;
         case kPorts: {
             char *end = nullptr;
@@ -267,25 +273,11 @@ int fail(const std::string &error)
     return 2;
 }
 
-// The configuration kept in the state directory into the host's store; false when there is
-// none that can be read.
-bool load_stored(const switchsim::State &state)
-{
-    if (!state.has_store())
-        return false;
-    if (state.load_store())
-        return true;
-    fprintf(stderr, "switchsim: %s cannot be read; starting from factory settings\n", state.store_file().c_str());
-    simhost::store_reset();
-    return false;
-}
-
-// The switch itself: a fresh host with the stored configuration, the library, a session.
+// The switch itself: a fresh host, the library, a session, the saved configuration.
 int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
     simhost::reset();
     simhost::set_port_count(o.ports);
-    bool stored = load_stored(state);
     switchsim::Library lib;
     std::string error;
     if (!lib.load(o.library, &error))
@@ -296,15 +288,20 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     Session s(lib, &state, pager, sandboxed);
     if (!s.build(&error))
         return fail("malformed command row " + error);
-    if (stored && !s.apply_stored_config())
-        fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
+    if (!switchsim::boot(s, state, &error))
+        return fail(error);
     if (o.demo)
         switchsim::attach_demo_devices();
     simhost::clear_driver_log(); // what the start sent is no news to the user
-    if (!interactive)
-        return run_pipe(s);
-    show_banner(lib);
-    return run_interactive(s, pager);
+    int status = 0;
+    if (interactive) {
+        show_banner(lib);
+        status = run_interactive(s, pager);
+    } else {
+        status = run_pipe(s);
+    }
+    switchsim::shut_down(s);
+    return status;
 }
 
 } // namespace
@@ -322,17 +319,22 @@ int main(int argc, char **argv)
     std::string error;
     if (!state.open(o.stateDir.empty() ? switchsim::default_state_dir() : o.stateDir, &error))
         return fail(error);
-    if (o.factory && !state.wipe(&error))
+    state.set_keep_store(o.keepStore);
+    // Library code that touches the switch's paths runs only where they are the sandbox's.
+    bool sandboxed = switchsim::in_sandbox();
+    if (o.inside && !sandboxed)
+        return fail("--inside-sandbox outside the sandbox; use --no-sandbox");
+    // Inside the sandbox the launcher, this very process before its exec, holds the lock
+    // and has cleared the state for --factory.
+    if (!o.inside && !state.lock(&error))
+        return fail(error);
+    if (!o.inside && o.factory && !state.wipe(&error))
         return fail(error);
     char resolved[PATH_MAX];
     if (realpath(o.library.c_str(), resolved) != nullptr)
         o.library = resolved;
-    // Library code that touches the switch's paths runs only where they are the sandbox's.
-    bool sandboxed = switchsim::in_sandbox();
     if (o.sandbox && !o.inside && !sandboxed && !switchsim::enter_sandbox(argv, state, o.library, &error))
         return fail(error);
-    if (o.inside && !sandboxed)
-        return fail("--inside-sandbox outside the sandbox; use --no-sandbox");
     if (sandboxed)
         switchsim::prepare_target();
     return run_switch(o, state, sandboxed);

@@ -209,7 +209,7 @@ bool Session::execute(std::string_view line, size_t column)
     bool ok = dispatch(entries_[m.command], m, typed);
     fflush(stdout);
     simhost::clear_more();
-    if (state_ != nullptr && !state_->save_store())
+    if (state_ != nullptr && state_->keeps_store() && !state_->save_store())
         ok = fail("Cannot save the configuration store in %s.", state_->dir().c_str());
     return ok;
 }
@@ -258,6 +258,13 @@ void Session::help(std::string_view line)
 bool Session::running_config(std::string &text, uint32_t *code) const
 {
     return write_running_config(library_, &text, code);
+}
+
+bool Session::unsaved_changes() const
+{
+    std::string text;
+    uint32_t code = 0;
+    return !running_config(text, &code) || text != savedConfig_;
 }
 
 bool Session::apply_stored_config()

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "custom/cmd.h"
@@ -105,6 +106,10 @@ public:
     // Replays the stored configuration quietly so that the devices follow the store again,
     // as a switch applies its configuration at start. False when a line failed.
     bool apply_stored_config();
+    // The configuration that the next start brings back (booted with, or last written);
+    // a running configuration that differs from it is lost at the end of the session.
+    void set_saved_config(std::string text) { savedConfig_ = std::move(text); }
+    bool unsaved_changes() const;
 
 private:
     struct Entry {
@@ -131,6 +136,7 @@ private:
     std::vector<Entry> entries_;
     uint32_t node_ = kExec;
     bool done_ = false;
+    std::string savedConfig_;
 };
 
 } // namespace switchsim

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board.h"
+#include "boot.h"
 #include "log_services.h"
 #include "mcast.h"
 #include "poe_controller.h"
@@ -187,8 +188,8 @@ bool partition_select(const Call &c)
 
 // ---- factory state ----
 
-// Configuration, flash and devices go back to factory state; what is plugged in stays: the
-// powered devices and the number of ports.
+// Configuration, flash and devices go back to factory state, as after a start with nothing
+// saved; what is plugged in stays: the powered devices and the number of ports.
 bool factory_reset(const Call &c)
 {
     std::string error;
@@ -203,6 +204,8 @@ bool factory_reset(const Call &c)
     for (uint32_t p = 0; p < poe::kPorts; ++p)
         if (plugged[p].attached)
             poe::attach(p, plugged[p].pdClass, plugged[p].pdWatts);
+    factory_defaults(c.session.library());
+    take_as_saved(c.session);
     c.session.enter(kExec);
     c.session.print("Factory state: configuration store, flash and devices reset.\n");
     return true;

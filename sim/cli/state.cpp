@@ -1,17 +1,25 @@
-// State directory: store file, saved configuration, flash directory.
+// State directory: saved configuration, store file, flash directory, lock.
+//
+// Files are replaced whole: written to a unique temporary beside them, synced, renamed over
+// the old one, so that a crash leaves the old file or the new one, never a mix.
 #include "state.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ftw.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "simhost.h"
+#include <vector>
 
 namespace switchsim {
 namespace {
+
+constexpr size_t kStartupLimit = 1 << 20; // far above any running configuration
+constexpr size_t kStoreLimit = 1 << 16;   // the store is a few KiB; more is damage
+constexpr int kMaxDamagedCopies = 999;
 
 bool make_dirs(const std::string &path)
 {
@@ -24,17 +32,188 @@ bool make_dirs(const std::string &path)
     }
 }
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *walk)
-{
-    return walk->level == 0 ? 0 : remove(path); // keep the flash directory itself
-}
-
 std::string absolute(const std::string &path)
 {
     if (!path.empty() && path[0] == '/')
         return path;
     char cwd[4096];
     return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
+}
+
+std::string failure(const std::string &path)
+{
+    return path + ": " + strerror(errno);
+}
+
+const char *kind_of(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFLNK: return "a symbolic link";
+    case S_IFIFO: return "a FIFO";
+    case S_IFDIR: return "a directory";
+    case S_IFSOCK: return "a socket";
+    case S_IFCHR:
+    case S_IFBLK: return "a device";
+    default: return "not a regular file";
+    }
+}
+
+std::string refusal(const std::string &path, mode_t mode)
+{
+    return path + " is " + kind_of(mode) + ", not a regular file; move it away";
+}
+
+// At most limit + 1 bytes of a regular file. Checked before the open and again on the open
+// file, which is opened without following a link and without waiting for a writer.
+Found read_regular(const std::string &path, size_t limit, std::string *bytes, std::string *error)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return Found::Missing;
+        *error = failure(path);
+        return Found::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = refusal(path, st.st_mode);
+        return Found::Refused;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = fd < 0 ? failure(path) : refusal(path, st.st_mode);
+        if (fd >= 0)
+            close(fd);
+        return Found::Refused;
+    }
+    bytes->clear();
+    char buf[4096];
+    ssize_t n = 0;
+    while (bytes->size() <= limit && (n = read(fd, buf, sizeof buf)) > 0)
+        bytes->append(buf, static_cast<size_t>(n));
+    if (n < 0)
+        *error = failure(path);
+    close(fd);
+    return n < 0 ? Found::Refused : Found::File;
+}
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+mode_t file_mode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// dir/name replaced whole by the bytes: a unique temporary, synced, renamed, the directory
+// synced. A symbolic link at dir/name is replaced, not written through.
+bool write_atomically(const std::string &dir, const std::string &name, std::string_view bytes, std::string *error)
+{
+    std::string temp = dir + "/." + name + ".XXXXXX";
+    std::string path = dir + "/" + name;
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = failure(temp);
+        return false;
+    }
+    bool ok = fchmod(fd, file_mode()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *error = failure(path);
+        unlink(temp.c_str());
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+std::vector<std::string> entries(int dfd)
+{
+    std::vector<std::string> names;
+    int copy = dup(dfd);
+    DIR *d = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (d == nullptr) {
+        if (copy >= 0)
+            close(copy);
+        return names;
+    }
+    while (dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+// Everything below the open directory, without following symbolic links: a link is removed
+// as a link, and a directory is entered only through O_NOFOLLOW.
+bool empty_directory(int dfd, const std::string &path, std::string *error)
+{
+    for (const std::string &name : entries(dfd)) {
+        std::string inner = path;
+        inner.append("/").append(name);
+        struct stat st;
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            *error = failure(inner);
+            return false;
+        }
+        int flags = 0;
+        if (S_ISDIR(st.st_mode)) {
+            int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                *error = failure(inner);
+                return false;
+            }
+            bool emptied = empty_directory(sub, inner, error);
+            close(sub);
+            if (!emptied)
+                return false;
+            flags = AT_REMOVEDIR;
+        }
+        if (unlinkat(dfd, name.c_str(), flags) != 0) {
+            *error = failure(inner);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string link_target(const std::string &path)
+{
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+}
+
+// A hard link store.damaged.N to the file, with the first N not taken.
+bool keep_copy(const std::string &path, std::string *copy, std::string *error)
+{
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        std::string name = path + ".damaged." + std::to_string(n);
+        if (link(path.c_str(), name.c_str()) == 0) {
+            *copy = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *error = "cannot keep a copy of the damaged " + failure(path);
+    return false;
 }
 
 } // namespace
@@ -74,35 +253,105 @@ bool State::open(const std::string &dir, std::string *error)
     return true;
 }
 
-bool State::has_store() const
+bool State::lock(std::string *error)
 {
-    return access(store_file().c_str(), F_OK) == 0;
+    std::string path = dir_ + "/lock";
+    // Not close-on-exec: the lock must outlive the exec into the sandbox's launcher, which
+    // lives as long as the simulator inside.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        *error = "cannot lock the state directory: " + failure(path);
+        return false;
+    }
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &fl) == 0) {
+        // The pid in the file is for people; the lock holds without it.
+        (void)(ftruncate(fd, 0) == 0 && write_all(fd, std::to_string(getpid()) + "\n"));
+        return true;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
+        *error = "cannot lock the state directory: " + failure(path);
+        close(fd);
+        return false;
+    }
+    std::string holder = "another switchsim";
+    fl.l_type = F_WRLCK;
+    if (fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid > 0)
+        holder = "switchsim pid " + std::to_string(fl.l_pid);
+    close(fd);
+    *error = "state directory " + dir_ + " is in use by " + holder + "; give another one with --state";
+    return false;
 }
 
-bool State::load_store() const
+Found State::read_startup_config(std::string *text, std::string *error) const
 {
-    return simhost::store_load(store_file());
+    Found f = read_regular(startup_file(), kStartupLimit, text, error);
+    if (f == Found::File && text->size() > kStartupLimit) {
+        *error = startup_file() + " is larger than 1 MiB: not a saved configuration";
+        return Found::Refused;
+    }
+    return f;
+}
+
+bool State::write_startup_config(const std::string &text, std::string *error) const
+{
+    return write_atomically(dir_, "startup-config", text, error);
+}
+
+bool State::has_store() const
+{
+    struct stat st;
+    return lstat(store_file().c_str(), &st) == 0;
+}
+
+Found State::load_store(simhost::StoreRestore *what, std::string *copy, std::string *error) const
+{
+    std::string image;
+    Found f = read_regular(store_file(), kStoreLimit, &image, error);
+    if (f != Found::File)
+        return f;
+    *what = simhost::store_restore(image);
+    if (what->damaged && !keep_copy(store_file(), copy, error))
+        return Found::Refused;
+    return Found::File;
 }
 
 bool State::save_store() const
 {
-    std::string fresh = store_file() + ".new";
-    return simhost::store_save(fresh) && rename(fresh.c_str(), store_file().c_str()) == 0;
+    std::string error;
+    return write_atomically(dir_, "store", simhost::store_image(), &error);
 }
 
 bool State::wipe(std::string *error) const
 {
-    for (const std::string &f : {store_file(), startup_file()}) {
-        if (unlink(f.c_str()) != 0 && errno != ENOENT) {
-            *error = f + ": " + strerror(errno);
-            return false;
-        }
-    }
-    if (nftw(flash_dir().c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
-        *error = flash_dir() + ": " + strerror(errno);
+    std::string flash = flash_dir();
+    struct stat st;
+    if (lstat(flash.c_str(), &st) != 0) {
+        *error = failure(flash);
         return false;
     }
-    return true;
+    if (S_ISLNK(st.st_mode)) {
+        *error = flash + " is a symbolic link (to " + link_target(flash) +
+                 "): factory reset does not follow it out of the state directory; nothing was reset";
+        return false;
+    }
+    int dfd = ::open(flash.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) {
+        *error = failure(flash) + "; nothing was reset";
+        return false;
+    }
+    bool ok = true;
+    for (const std::string &f : {store_file(), startup_file()}) {
+        if (ok && unlink(f.c_str()) != 0 && errno != ENOENT) {
+            *error = failure(f);
+            ok = false;
+        }
+    }
+    ok = ok && empty_directory(dfd, flash, error);
+    close(dfd);
+    return ok;
 }
 
 } // namespace switchsim

@@ -56,8 +56,17 @@ void *store_record(uint32_t id);
 size_t store_record_size(uint32_t id);
 template <typename T> T &record(uint32_t id) { return *static_cast<T *>(store_record(id)); }
 void store_factory(uint32_t id);                  // one record back to factory contents
-bool store_save(const std::string &path);         // whole store to a state file
-bool store_load(const std::string &path);
+const char *store_record_name(uint32_t id);       // "PoE", "banner", ...
+// The whole store as the bytes of a state file (format version, a CRC-32 per record).
+std::string store_image();
+struct StoreRestore {
+    bool damaged = false;          // the image did not give every record intact
+    std::vector<uint32_t> reset;   // records not found intact: back to factory contents
+    std::vector<uint32_t> dropped; // intact records of ids that the store does not hold
+};
+// The records of an image into the store: every intact record is used, also from a
+// damaged image; the others go back to factory contents.
+StoreRestore store_restore(std::string_view image);
 
 // ---- Driver channel ----
 struct DriverRequest {

@@ -1,5 +1,5 @@
 // Configuration store: records 25, 33 and 34 with factory contents, access log and faults.
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <map>
 
@@ -106,34 +106,193 @@ void *store_record(uint32_t id)
 
 size_t store_record_size(uint32_t id) { return record_size(id); }
 
-// State file: for each record its id, its size and its bytes.
-bool store_save(const std::string &path)
+// ---- State file ----
+//
+// A header (magic, format version, record count), then each record: its id, its size, a
+// CRC-32 of id, size and bytes, and the bytes. The CRC lets a damaged file give up only
+// its damaged records. Switchsim 1.0 wrote the records without header and CRC.
+
+namespace {
+
+constexpr char kMagic[8] = {'s', 'w', 's', 't', 'o', 'r', 'e', '\n'};
+constexpr uint32_t kFormatVersion = 1;
+
+struct FileHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t records;
+};
+static_assert(sizeof(FileHeader) == 16);
+static_assert(offsetof(FileHeader, version) == 8);
+static_assert(offsetof(FileHeader, records) == 12);
+
+struct RecordHeader {
+    uint32_t id;
+    uint32_t size;
+    uint32_t crc; // over id, size and the bytes
+};
+static_assert(sizeof(RecordHeader) == 12);
+static_assert(offsetof(RecordHeader, size) == 4);
+static_assert(offsetof(RecordHeader, crc) == 8);
+
+uint32_t crc32(uint32_t crc, const void *data, size_t len)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    bool ok = true;
-    for (auto &[id, rec] : store().records) {
-        uint32_t head[2] = {id, static_cast<uint32_t>(rec.bytes.size())};
-        ok = ok && fwrite(head, sizeof head, 1, f) == 1 && fwrite(rec.bytes.data(), rec.bytes.size(), 1, f) == 1;
+    const auto *p = static_cast<const uint8_t *>(data);
+    crc = ~crc;
+    for (size_t i = 0; i < len; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    return fclose(f) == 0 && ok;
+    return ~crc;
 }
 
-bool store_load(const std::string &path)
+uint32_t record_crc(uint32_t id, uint32_t size, const void *bytes)
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    uint32_t head[2] = {id, size};
+    return crc32(crc32(0, head, sizeof head), bytes, size);
+}
+
+template <typename T> void append(std::string &out, const T &value)
+{
+    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+template <typename T> bool take(std::string_view image, size_t pos, T *value)
+{
+    if (image.size() < sizeof *value || pos > image.size() - sizeof *value)
         return false;
-    uint32_t head[2];
-    bool ok = true;
-    while (ok && fread(head, sizeof head, 1, f) == 1) {
-        auto it = store().records.find(head[0]);
-        ok = it != store().records.end() && head[1] == it->second.bytes.size() &&
-             fread(it->second.bytes.data(), head[1], 1, f) == 1;
+    memcpy(value, image.data() + pos, sizeof *value);
+    return true;
+}
+
+using Found = std::map<uint32_t, std::string_view>; // record id: its bytes
+
+// An intact record at pos: *next is where the one after it begins.
+bool record_at(std::string_view image, size_t pos, uint32_t *id, std::string_view *bytes, size_t *next)
+{
+    RecordHeader h;
+    if (!take(image, pos, &h) || h.size > image.size() - pos - sizeof h)
+        return false;
+    std::string_view body = image.substr(pos + sizeof h, h.size);
+    if (record_crc(h.id, h.size, body.data()) != h.crc)
+        return false;
+    *id = h.id;
+    *bytes = body;
+    *next = pos + sizeof h + h.size;
+    return true;
+}
+
+bool known(uint32_t id, std::string_view bytes)
+{
+    return record_size(id) != 0 && bytes.size() == record_size(id);
+}
+
+// Exactly what store_image writes: the header, the records it counts, nothing after them.
+bool read_exact(std::string_view image, Found &found)
+{
+    FileHeader h;
+    if (!take(image, 0, &h) || memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFormatVersion)
+        return false;
+    size_t pos = sizeof h;
+    for (uint32_t n = 0; n < h.records; ++n) {
+        uint32_t id = 0;
+        std::string_view bytes;
+        if (!record_at(image, pos, &id, &bytes, &pos) || !known(id, bytes) || !found.emplace(id, bytes).second)
+            return false;
     }
-    fclose(f);
-    return ok;
+    return pos == image.size();
+}
+
+// Switchsim 1.0's file: id, size and bytes of known records, up to the end.
+bool read_legacy(std::string_view image, Found &found)
+{
+    size_t pos = 0;
+    uint32_t head[2];
+    while (take(image, pos, &head)) {
+        pos += sizeof head;
+        if (record_size(head[0]) != head[1] || head[1] > image.size() - pos)
+            return false;
+        found.emplace(head[0], image.substr(pos, head[1]));
+        pos += head[1];
+    }
+    return pos == image.size() && !found.empty();
+}
+
+// A damaged file: every intact record wherever it lies (the first of an id wins).
+void scan(std::string_view image, Found &found)
+{
+    size_t pos = 0;
+    while (pos < image.size()) {
+        uint32_t id = 0;
+        std::string_view bytes;
+        size_t next = 0;
+        if (record_at(image, pos, &id, &bytes, &next)) {
+            found.emplace(id, bytes);
+            pos = next;
+        } else {
+            ++pos;
+        }
+    }
+}
+
+} // namespace
+
+std::string store_image()
+{
+    std::string out;
+    FileHeader h{};
+    memcpy(h.magic, kMagic, sizeof kMagic);
+    h.version = kFormatVersion;
+    h.records = static_cast<uint32_t>(std::size(kRecordIds));
+    append(out, h);
+    for (uint32_t id : kRecordIds) {
+        const std::vector<uint8_t> &bytes = store().records[id].bytes;
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        append(out, RecordHeader{id, size, record_crc(id, size, bytes.data())});
+        out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    }
+    return out;
+}
+
+StoreRestore store_restore(std::string_view image)
+{
+    Found found;
+    StoreRestore r;
+    bool whole = read_exact(image, found);
+    if (!whole) {
+        found.clear();
+        whole = read_legacy(image, found);
+    }
+    if (!whole) {
+        found.clear();
+        scan(image, found);
+    }
+    for (uint32_t id : kRecordIds) {
+        std::vector<uint8_t> &bytes = store().records[id].bytes;
+        auto it = found.find(id);
+        if (it != found.end() && known(id, it->second)) {
+            memcpy(bytes.data(), it->second.data(), bytes.size());
+        } else {
+            fill_factory(id, bytes);
+            r.reset.push_back(id);
+        }
+    }
+    for (auto &[id, bytes] : found)
+        if (record_size(id) == 0)
+            r.dropped.push_back(id);
+    r.damaged = !whole || !r.reset.empty() || !r.dropped.empty();
+    return r;
+}
+
+const char *store_record_name(uint32_t id)
+{
+    switch (id) {
+    case CFG_ID_CUSTOM: return "example feature";
+    case CFG_ID_POE: return "PoE";
+    case CFG_ID_MOTD: return "banner";
+    default: return "unknown";
+    }
 }
 
 } // namespace simhost

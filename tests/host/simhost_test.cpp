@@ -1,6 +1,4 @@
 // The simulated host's own recording and fault injection, which every other suite relies on.
-#include <unistd.h>
-
 #include "fixture.h"
 
 namespace {
@@ -84,18 +82,6 @@ TEST_F(SimHost, PortNamesFitEightBytes)
     ASSERT_EQ(sys_port_lPort2uStr(247, 0, name), 0u);
     EXPECT_STREQ(name, "ge248");
     EXPECT_NE(sys_port_lPort2uStr(256, 0, name), 0u);
-}
-
-TEST_F(SimHost, StoreSurvivesASaveAndLoad)
-{
-    simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget = 7400;
-    std::string path = "simhost_store." + std::to_string(getpid()) + ".bin"; // in the test's build folder
-    ASSERT_TRUE(simhost::store_save(path));
-    simhost::reset();
-    EXPECT_EQ(simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget, 4100);
-    ASSERT_TRUE(simhost::store_load(path));
-    EXPECT_EQ(simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget, 7400);
-    remove(path.c_str());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // switchsim on a real pseudo-terminal: the '?' and Tab keys, abbreviations, the --More--
-// pager and a restart that keeps the settings.
+// pager and a restart that keeps the written settings.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -190,7 +190,7 @@ TEST_F(Pty, MoreStopsWithQ)
     EXPECT_NE(end.find("ge48"), std::string::npos) << end;
 }
 
-TEST_F(Pty, RestartKeepsTheSettings)
+TEST_F(Pty, RestartKeepsTheWrittenSettings)
 {
     {
         Terminal t(state(), true);
@@ -201,7 +201,13 @@ TEST_F(Pty, RestartKeepsTheSettings)
         t.send("poe limit 12\r");
         t.send("end\r");
         t.await("switch# ");
+        t.send("write memory\r");
+        t.await("[OK]");
+        t.send("configure\r");
+        t.send("banner motd \"Lost at the restart\"\r");
+        t.send("end\r");
         t.send("exit\r");
+        t.await("not saved with \"write memory\"; they are lost");
         EXPECT_EQ(t.wait_exit(), 0);
     }
     Terminal t(state(), false);

@@ -105,7 +105,7 @@ TEST_P(Golden, OutputMatches)
 }
 
 // A saved running configuration replayed as a script on a factory switch gives the same
-// running configuration again; so does a restart on the same state.
+// running configuration again; so does a restart after "write memory".
 TEST(RunningConfig, ReplaysToTheSameConfiguration)
 {
     const std::string settings = "configure\n"
@@ -120,7 +120,8 @@ TEST(RunningConfig, ReplaysToTheSameConfiguration)
                                  "poe class-mode user-defined\n"
                                  "poe state disabled\n"
                                  "end\n"
-                                 "show running-config\n";
+                                 "show running-config\n"
+                                 "write memory\n";
     Outcome first = run_switchsim("replay-first", settings, true);
     std::string saved = running_config(first.output);
     ASSERT_NE(saved.find("interface ge2\n poe class-mode user-defined\n poe limit 12\n poe priority medium\n"

@@ -1,0 +1,160 @@
+// The switch's start and end: factory defaults, the saved configuration, unsaved changes.
+#include "boot.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "custom/host.h"
+#include "simhost.h"
+
+namespace switchsim {
+namespace {
+
+// In the order the host calls them on a factory store.
+constexpr const char *kFactoryHooks[] = {"cfg_custom_init", "fds_custom_default_init"};
+
+// The line at *start without its line feed (or carriage return); *start moves past it.
+std::string next_line(const std::string &text, size_t *start)
+{
+    size_t end = text.find('\n', *start);
+    std::string line = text.substr(*start, end - *start);
+    *start = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// What a line printed, for the boot report: indented, without the caret under a bad word
+// (it points into a prompt that was never shown).
+void report_output(const std::string &said)
+{
+    for (size_t start = 0; start < said.size();) {
+        std::string line = next_line(said, &start);
+        if (line.find_first_not_of(" ^") != std::string::npos)
+            fprintf(stderr, "  %s\n", line.c_str());
+    }
+}
+
+bool run_captured(Session &s, const std::string &line, std::string *said)
+{
+    simhost::StdoutCapture capture;
+    bool ok = s.run(line);
+    *said = capture.take();
+    return ok;
+}
+
+// The saved configuration in configuration mode, as the switch applies it when it boots.
+void apply_startup_config(Session &s, const std::string &text, const std::string &origin)
+{
+    s.enter(kConfig);
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        std::string line = next_line(text, &start);
+        ++number;
+        std::string said;
+        if (run_captured(s, line, &said) && said.empty())
+            continue;
+        fprintf(stderr, "switchsim: %s:%zu: %s\n", origin.c_str(), number, line.c_str());
+        report_output(said);
+    }
+    s.enter(kExec);
+    memset(g_selLpm, 0, sizeof g_selLpm);
+}
+
+std::string record_list(const std::vector<uint32_t> &ids)
+{
+    std::string list;
+    for (uint32_t id : ids)
+        list += (list.empty() ? "" : ", ") + std::to_string(id) + " (" + simhost::store_record_name(id) + ")";
+    return list;
+}
+
+void report_damage(const State &state, const simhost::StoreRestore &what, const std::string &copy)
+{
+    std::string text = state.store_file() + " is damaged, kept as " + copy;
+    if (!what.reset.empty())
+        text += "; reset to factory contents: record " + record_list(what.reset);
+    if (!what.dropped.empty())
+        text += "; left out: record " + record_list(what.dropped);
+    if (what.reset.empty() && what.dropped.empty())
+        text += "; every record was intact";
+    fprintf(stderr, "switchsim: %s\n", text.c_str());
+}
+
+// --keep-store: the records as the last command left them, replayed so that the devices
+// follow them again.
+bool boot_from_store(Session &s, const State &state, std::string *error)
+{
+    simhost::StoreRestore what;
+    std::string copy;
+    Found found = state.load_store(&what, &copy, error);
+    if (found == Found::Refused)
+        return false;
+    if (found == Found::Missing)
+        return true;
+    if (what.damaged) {
+        report_damage(state, what, copy);
+        if (!state.save_store()) {
+            *error = "cannot rewrite " + state.store_file();
+            return false;
+        }
+    }
+    if (!s.apply_stored_config())
+        fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
+    return true;
+}
+
+bool boot_from_startup_config(Session &s, const State &state, std::string *error)
+{
+    std::string text;
+    Found found = state.read_startup_config(&text, error);
+    if (found == Found::Refused)
+        return false;
+    if (found == Found::File)
+        apply_startup_config(s, text, state.startup_file());
+    else if (state.has_store())
+        fprintf(stderr,
+                "switchsim: %s is not read: the switch starts from %s, which \"write memory\" writes "
+                "(--keep-store starts from the store)\n",
+                state.store_file().c_str(), state.startup_file().c_str());
+    return true;
+}
+
+} // namespace
+
+void factory_defaults(const Library &library)
+{
+    for (const char *name : kFactoryHooks) {
+        auto hook = library.function<uint32_t (*)()>(name);
+        if (hook == nullptr)
+            continue;
+        if (uint32_t rc = hook(); rc != 0)
+            fprintf(stderr, "switchsim: %s: %s\n", name, sys_errStr_ret(rc));
+    }
+}
+
+bool boot(Session &s, const State &state, std::string *error)
+{
+    factory_defaults(s.library());
+    bool up = state.keeps_store() ? boot_from_store(s, state, error) : boot_from_startup_config(s, state, error);
+    take_as_saved(s);
+    return up;
+}
+
+void take_as_saved(Session &s)
+{
+    std::string text;
+    uint32_t code = 0;
+    s.running_config(text, &code);
+    s.set_saved_config(text);
+}
+
+void shut_down(const Session &s)
+{
+    if (s.state() == nullptr || s.state()->keeps_store() || !s.unsaved_changes())
+        return;
+    fprintf(stderr, "switchsim: the running configuration has changes that were not saved with \"write "
+                    "memory\"; they are lost\n");
+}
+
+} // namespace switchsim

@@ -1,0 +1,33 @@
+// Bringing the simulated switch up and down as its host does: at the start the factory-default
+// hooks, then the saved configuration through the library's handlers; at the end, a word on
+// what was never written.
+#ifndef SWITCHSIM_BOOT_H
+#define SWITCHSIM_BOOT_H
+
+#include <string>
+
+#include "library.h"
+#include "session.h"
+#include "state.h"
+
+namespace switchsim {
+
+// The library's factory-default hooks on the factory store, as the host calls them at boot.
+void factory_defaults(const Library &library);
+
+// The start: the factory-default hooks, then STATE/startup-config applied in configuration
+// mode (each line that fails or prints reported with its line number) or, with --keep-store,
+// the store file's records replayed. False when the start must stop (*error says why).
+bool boot(Session &s, const State &state, std::string *error);
+
+// The running configuration as the one the next start brings back (after the start, after
+// a factory reset, which leaves nothing written).
+void take_as_saved(Session &s);
+
+// The end of the session: says once when the running configuration holds changes that were
+// never written, since they are lost now.
+void shut_down(const Session &s);
+
+} // namespace switchsim
+
+#endif
