@@ -17,6 +17,7 @@
 #include "custom/host.h"
 #include "demo.h"
 #include "library.h"
+#include "locate.h"
 #include "pager.h"
 #include "sandbox.h"
 #include "session.h"
@@ -28,7 +29,7 @@ namespace {
 using switchsim::Session;
 
 struct Options {
-    std::string library = LIBCUSTOM_PATH;
+    std::string library = switchsim::default_library();
     std::string stateDir;
     bool factory = false;
     bool keepStore = false;

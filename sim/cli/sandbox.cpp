@@ -1,5 +1,6 @@
 // Re-running switchsim under sandbox-run.
 #include "sandbox.h"
+#include "locate.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +13,11 @@ namespace switchsim {
 
 bool enter_sandbox(char **argv, const State &state, const std::string &library, std::string *error)
 {
-#ifdef SANDBOX_RUN
+    std::string run = sandbox_run();
+    if (run.empty()) {
+        *error = "sandbox-run is neither beside this program nor installed with it (use --no-sandbox)";
+        return false;
+    }
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
@@ -23,7 +28,7 @@ bool enter_sandbox(char **argv, const State &state, const std::string &library, 
     std::string flash = state.flash_dir();
     std::string dir = state.dir();
     std::string lib = library;
-    std::vector<char *> args = {const_cast<char *>(SANDBOX_RUN), const_cast<char *>("--mnt"), flash.data(),
+    std::vector<char *> args = {run.data(), const_cast<char *>("--mnt"), flash.data(),
                                 const_cast<char *>("--"), self, const_cast<char *>("--inside-sandbox")};
     for (char **a = argv + 1; *a != nullptr; ++a)
         args.push_back(*a);
@@ -31,15 +36,10 @@ bool enter_sandbox(char **argv, const State &state, const std::string &library, 
     for (std::string *path : {&dir, &lib})
         args.push_back(const_cast<char *>(path == &dir ? "--state" : "--library")), args.push_back(path->data());
     args.push_back(nullptr);
-    execv(SANDBOX_RUN, args.data());
-    *error = std::string("cannot start the sandbox ") + SANDBOX_RUN + ": " + strerror(errno) +
+    execv(run.c_str(), args.data());
+    *error = std::string("cannot start the sandbox ") + run + ": " + strerror(errno) +
              " (build the target sandbox, or use --no-sandbox)";
     return false;
-#else
-    (void)argv, (void)state, (void)library;
-    *error = "this build has no sandbox; use --no-sandbox";
-    return false;
-#endif
 }
 
 bool in_sandbox()

@@ -222,9 +222,13 @@ bool snmp_enable(const Call &c)
 std::string router_ports(const sys_router_portlist_t &list)
 {
     std::string names;
-    for (uint32_t p = 0; p < 96; ++p)
-        if ((list.bits[p / 32] >> (p % 32)) & 1u)
-            names += (names.empty() ? "" : ",") + (p < simhost::port_count() ? simhost::port_name(p) : std::to_string(p));
+    for (uint32_t p = 0; p < 96; ++p) {
+        if (((list.bits[p / 32] >> (p % 32)) & 1u) == 0)
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += p < simhost::port_count() ? simhost::port_name(p) : std::to_string(p);
+    }
     return names.empty() ? "none" : names;
 }
 

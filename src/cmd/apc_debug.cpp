@@ -17,23 +17,21 @@ constexpr char kBundleDir[] = "/tmp/conf_tmp/apcdebug/";
 constexpr char kCertDir[] = "/mnt/";
 constexpr char kClearBundleDir[] = "rm -rf /tmp/conf_tmp/apcdebug >/dev/null 2>&1";
 
-constexpr const char *kCollectBefore[] = {
-    kClearBundleDir,
-    "mkdir /tmp/conf_tmp/apcdebug >/dev/null 2>&1",
-    "cp /tmp/ac.log.txt.* /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "cp /tmp/dal.log.txt /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "cp /tmp/apConfig.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "cp /tmp/statistic.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "cp /tmp/map.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-};
-constexpr const char *kCollectAfter[] = {
-    "cp /mnt/*.cnf /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
-    "cp /mnt/korvolog.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1",
+// Run after kClearBundleDir.
+constexpr char kCollectBefore[] =
+    "mkdir /tmp/conf_tmp/apcdebug >/dev/null 2>&1\0"
+    "cp /tmp/ac.log.txt.* /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
+    "cp /tmp/dal.log.txt /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
+    "cp /tmp/apConfig.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
+    "cp /tmp/statistic.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
+    "cp /tmp/map.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0";
+constexpr char kCollectAfter[] =
+    "cp /mnt/*.cnf /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
+    "cp /mnt/korvolog.db /tmp/conf_tmp/apcdebug/ >/dev/null 2>&1\0"
     // Captured outputs: only errors are discarded, a second ">/dev/null" would empty them.
-    "ls /mnt/ -l > /tmp/conf_tmp/apcdebug/lsmnt 2>/dev/null",
-    "ps > /tmp/conf_tmp/apcdebug/ps 2>/dev/null",
-    "cat /proc/meminfo > /tmp/conf_tmp/apcdebug/meminfo 2>/dev/null",
-};
+    "ls /mnt/ -l > /tmp/conf_tmp/apcdebug/lsmnt 2>/dev/null\0"
+    "ps > /tmp/conf_tmp/apcdebug/ps 2>/dev/null\0"
+    "cat /proc/meminfo > /tmp/conf_tmp/apcdebug/meminfo 2>/dev/null\0";
 
 bool ends_with(const char *name, const char *suffix)
 {
@@ -78,6 +76,7 @@ CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
     close(fd);
     const char *shortName = path + strlen("/tmp/");
 
+    custom::shell::run(kClearBundleDir);
     custom::shell::run_all(kCollectBefore);
     copy_certificates();
     custom::shell::run_all(kCollectAfter);

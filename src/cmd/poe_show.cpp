@@ -1,6 +1,8 @@
 // "show poe": the budget, the allocated power and one line per PoE port, joining the
 // port's settings from the PoE record with its live status and readings from the driver.
 // Every text goes through the pager; a stop by the user ends the report with 0.
+#include <cstdarg>
+
 #include "cmd/cmd_util.h"
 #include "cmd/poe_text.h"
 #include "custom/cfg.h"
@@ -15,11 +17,16 @@ namespace {
 constexpr uint32_t kStatusDelivering = 2;
 constexpr double kVoltsPerStep = 64.45 / 1000.0;
 
-// One paged text; false once the user stopped the listing.
-template <typename... Args>
-bool page(const char *fmt, Args... args)
+// One paged text; false once the user stopped the listing. The longest piece is the
+// table's heading line.
+__attribute__((format(printf, 1, 2))) bool page(const char *fmt, ...)
 {
-    return !more_stopped(xmore_out(fmt, args...));
+    char text[192];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    return !more_stopped(xmore_out("%s", text));
 }
 
 // The record's settings of a port. A failed read keeps the previous port's values.

@@ -30,60 +30,51 @@ constexpr uint32_t kPktToCpuRequest = 1029;
 constexpr uint32_t kFailed = static_cast<uint32_t>(CUSTOM_E_FAIL);
 constexpr unsigned kMaxWtp = 50;
 
-constexpr const char *kWtpInstall[] = {
-    "cp /bin/wtp /tmp/",
-    "mkdir -p /mnt/wtp_cert",
-    "cp /etc/wtp/defaultWTP.pem /mnt/wtp_cert",
-    "cp /etc/wtp/defaultWTPRoot.pem /mnt/wtp_cert",
-    "cp /etc/wtp/defaultWTPKey.pem /mnt/wtp_cert",
-};
-constexpr const char *kWtpCurrent[] = {
-    "/mnt/wtp_cert/currentWTP.pem",
-    "/mnt/wtp_cert/currentWTPRoot.pem",
-    "/mnt/wtp_cert/currentWTPKey.pem",
-};
-constexpr const char *kWtpCurrentReset[] = {
-    "cp /etc/wtp/defaultWTP.pem /mnt/wtp_cert/currentWTP.pem",
-    "cp /etc/wtp/defaultWTPRoot.pem /mnt/wtp_cert/currentWTPRoot.pem",
-    "cp /etc/wtp/defaultWTPKey.pem /mnt/wtp_cert/currentWTPKey.pem",
-};
+constexpr char kWtpInstall[] =
+    "cp /bin/wtp /tmp/\0"
+    "mkdir -p /mnt/wtp_cert\0"
+    "cp /etc/wtp/defaultWTP.pem /mnt/wtp_cert\0"
+    "cp /etc/wtp/defaultWTPRoot.pem /mnt/wtp_cert\0"
+    "cp /etc/wtp/defaultWTPKey.pem /mnt/wtp_cert\0";
+constexpr char kWtpCurrent[] =
+    "/mnt/wtp_cert/currentWTP.pem\0"
+    "/mnt/wtp_cert/currentWTPRoot.pem\0"
+    "/mnt/wtp_cert/currentWTPKey.pem\0";
+constexpr char kWtpCurrentReset[] =
+    "cp /etc/wtp/defaultWTP.pem /mnt/wtp_cert/currentWTP.pem\0"
+    "cp /etc/wtp/defaultWTPRoot.pem /mnt/wtp_cert/currentWTPRoot.pem\0"
+    "cp /etc/wtp/defaultWTPKey.pem /mnt/wtp_cert/currentWTPKey.pem\0";
 
-constexpr const char *kAcInstall[] = {
-    "cp /bin/ac /tmp/",
-    "cp /bin/wum /tmp/",
-    "cp /bin/apc /tmp/",
-    "cp /bin/apcd /tmp/",
-    "cp /bin/ts /tmp/",
-    "cp /etc/ac/statistic.db /tmp/statistic.db",
-    "mkdir -p /mnt/",
-    "cp /etc/ac/defaultAC.pem /mnt/",
-    "cp /etc/ac/defaultACKey.pem /mnt/",
-    "cp /etc/ac/defaultRoot.pem /mnt/",
-    "cp /etc/ac/defaultWTPKey.pem /mnt/",
-    "cp /etc/ac/X509v3_CAPWAP.cnf /mnt/",
-};
-constexpr const char *kAcCurrent[] = {
-    "/mnt/currentAC.pem",
-    "/mnt/currentACKey.pem",
-    "/mnt/currentRoot.pem",
-};
-constexpr const char *kAcCurrentReset[] = {
-    "cp /etc/ac/defaultAC.pem /mnt/currentAC.pem",
-    "cp /etc/ac/defaultACKey.pem /mnt/currentACKey.pem",
-    "cp /etc/ac/defaultRoot.pem /mnt/currentRoot.pem",
-};
-constexpr const char *kAcAgentKey[] = {
-    "/mnt/currentWTPKey.pem",
-    "/mnt/newWTP.pem",
-};
-constexpr const char *kAcAgentKeyReset[] = {
-    "cp /etc/ac/defaultWTPKey.pem /mnt/currentWTPKey.pem",
-    "cp /etc/ac/newWTP.pem /mnt/newWTP.pem",
-};
-constexpr const char *kAcDirs[] = {
-    "mkdir -p /mnt/floor/",
-    "mkdir -p /mnt/cpl_logo/",
-};
+constexpr char kAcInstall[] =
+    "cp /bin/ac /tmp/\0"
+    "cp /bin/wum /tmp/\0"
+    "cp /bin/apc /tmp/\0"
+    "cp /bin/apcd /tmp/\0"
+    "cp /bin/ts /tmp/\0"
+    "cp /etc/ac/statistic.db /tmp/statistic.db\0"
+    "mkdir -p /mnt/\0"
+    "cp /etc/ac/defaultAC.pem /mnt/\0"
+    "cp /etc/ac/defaultACKey.pem /mnt/\0"
+    "cp /etc/ac/defaultRoot.pem /mnt/\0"
+    "cp /etc/ac/defaultWTPKey.pem /mnt/\0"
+    "cp /etc/ac/X509v3_CAPWAP.cnf /mnt/\0";
+constexpr char kAcCurrent[] =
+    "/mnt/currentAC.pem\0"
+    "/mnt/currentACKey.pem\0"
+    "/mnt/currentRoot.pem\0";
+constexpr char kAcCurrentReset[] =
+    "cp /etc/ac/defaultAC.pem /mnt/currentAC.pem\0"
+    "cp /etc/ac/defaultACKey.pem /mnt/currentACKey.pem\0"
+    "cp /etc/ac/defaultRoot.pem /mnt/currentRoot.pem\0";
+constexpr char kAcAgentKey[] =
+    "/mnt/currentWTPKey.pem\0"
+    "/mnt/newWTP.pem\0";
+constexpr char kAcAgentKeyReset[] =
+    "cp /etc/ac/defaultWTPKey.pem /mnt/currentWTPKey.pem\0"
+    "cp /etc/ac/newWTP.pem /mnt/newWTP.pem\0";
+constexpr char kAcDirs[] =
+    "mkdir -p /mnt/floor/\0"
+    "mkdir -p /mnt/cpl_logo/\0";
 
 // The logo check's scratch file is relative to the caller's working directory, for the
 // shell and for the reader alike.
@@ -110,11 +101,10 @@ constexpr char kAcKillByPid[] = "kill `cat /var/run/ac.pid`";
 constexpr char kAcKillByName[] = "killall ac";
 constexpr char kWtpKill[] = "killall -9 wtp";
 
-constexpr const char *kUpgradeMarkers[] = {
-    "/tmp/fwimg_process_lock",
-    "/tmp/tmp_img_write_status",
-    "/tmp/http_write2filename",
-};
+constexpr char kUpgradeMarkers[] =
+    "/tmp/fwimg_process_lock\0"
+    "/tmp/tmp_img_write_status\0"
+    "/tmp/http_write2filename\0";
 
 // Which daemon a running test looks for, and where it keeps its copy of the process list.
 struct Daemon {
@@ -124,7 +114,7 @@ struct Daemon {
 constexpr Daemon kAgent{"/tmp/wtpst.", "./wtp"};
 constexpr Daemon kController{"/tmp/acst.", "./ac"};
 
-bool all_exist(std::span<const char *const> paths)
+bool all_exist(custom::shell::TextList paths)
 {
     for (const char *path : paths)
         if (!exists(path))
@@ -318,7 +308,7 @@ CUSTOM_API uint32_t sal_apc_enable_get(uint32_t *role)
 
 CUSTOM_API uint32_t sal_switch_upg_get(void)
 {
-    for (const char *marker : kUpgradeMarkers)
+    for (const char *marker : custom::shell::TextList(kUpgradeMarkers))
         if (exists(marker))
             return 1;
     return 0;

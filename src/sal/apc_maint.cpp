@@ -22,23 +22,22 @@ constexpr size_t kTimeTextSize = 80;
 
 // The controller's persistent data. The factory agent key /mnt/defaultWTPKey.pem and the
 // agent's /mnt/wtp_cert/ stay.
-constexpr const char *kFactoryReset[] = {
-    "rm -f /mnt/apConfig.db",
-    "rm -f /mnt/map.db",
-    "rm -rf /mnt/floor/",
-    "rm -rf /mnt/cpl_logo/",
-    "rm -f /mnt/currentAC.pem",
-    "rm -f /mnt/currentACKey.pem",
-    "rm -f /mnt/currentRoot.pem",
-    "rm -f /mnt/currentWTPKey.pem",
-    "rm -f /mnt/defaultAC.pem",
-    "rm -f /mnt/defaultACKey.pem",
-    "rm -f /mnt/defaultRoot.pem",
-    "rm -f /mnt/newWTP.pem",
-    "rm -f /mnt/X509v3_CAPWAP.cnf",
-    "rm -f /mnt/korvolog.db",
-    "rm -f /mnt/wtpConfig.db",
-};
+constexpr char kFactoryReset[] =
+    "rm -f /mnt/apConfig.db\0"
+    "rm -f /mnt/map.db\0"
+    "rm -rf /mnt/floor/\0"
+    "rm -rf /mnt/cpl_logo/\0"
+    "rm -f /mnt/currentAC.pem\0"
+    "rm -f /mnt/currentACKey.pem\0"
+    "rm -f /mnt/currentRoot.pem\0"
+    "rm -f /mnt/currentWTPKey.pem\0"
+    "rm -f /mnt/defaultAC.pem\0"
+    "rm -f /mnt/defaultACKey.pem\0"
+    "rm -f /mnt/defaultRoot.pem\0"
+    "rm -f /mnt/newWTP.pem\0"
+    "rm -f /mnt/X509v3_CAPWAP.cnf\0"
+    "rm -f /mnt/korvolog.db\0"
+    "rm -f /mnt/wtpConfig.db\0";
 
 } // namespace
 

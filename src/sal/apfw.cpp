@@ -272,7 +272,7 @@ uint32_t read_header(const char *upload, char (&kept)[PIECE])
 
 // Files the image once per target: moved into the first target's directory, linked by its
 // absolute path into the others. last gets the directory written last.
-void file_targets(const char *staged, const char *name, std::string_view targets, const Parts &p, Path last)
+bool file_targets(const char *staged, const char *name, std::string_view targets, const Parts &p, Path last)
 {
     Path first;
     bool linked = false;
@@ -287,11 +287,12 @@ void file_targets(const char *staged, const char *name, std::string_view targets
         } else {
             Path link;
             mkdir(last, 0755);
-            if (format(link, PATH_LEN, "%s/%s", last, name))
-                symlink(first, link);
+            if (format(link, PATH_LEN, "%s/%s", last, name) && symlink(first, link) != 0)
+                return false;
         }
         write_md5(last, name);
     }
+    return true;
 }
 
 } // namespace
@@ -326,8 +327,9 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, 
         store_dir(dir, h.targets, p);
         file_staged(staged, dir, name);
         write_md5_text(dir, h.checksum);
-    } else {
-        file_targets(staged, name, h.targets, p, dir);
+    } else if (!file_targets(staged, name, h.targets, p, dir)) {
+        remove_tree(STAGE);
+        return REJECTED;
     }
     remove_tree(STAGE);
     return info == nullptr ? OK : fill_record(info, p, dir, name);

@@ -22,7 +22,7 @@ static_assert(uint32_t{CUSTOM_ENTERPRISE_NUMBER} < 0x80000000u, "enterprise numb
 constexpr size_t kMacTextSize = 128;
 
 // Spanning-tree port states by number.
-constexpr const char *kStpStateNames[] = {"Disabled", "Blocking", "Learning", "Forwarding"};
+constexpr char kStpStateNames[][11] = {"Disabled", "Blocking", "Learning", "Forwarding"};
 
 // The number every port-status trap text starts with.
 constexpr int kStpTrapNumber = 257;

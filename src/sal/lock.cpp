@@ -12,17 +12,18 @@
 
 namespace {
 
+// Texts held in the table itself: nothing to relocate at load time.
 struct Lock {
-    const char *file;
-    uint32_t heldCode;   // answer of the check while the lock is held
-    const char *timerPid; // pid file of the paired timer process, or null
+    char file[32];
+    uint32_t heldCode; // answer of the check while the lock is held
+    char timerPid[32]; // pid file of the paired timer process, or empty
 };
 
 // Indexes of kLocks, in its order.
 enum LockId { kTraceroute, kMigration, kApManager };
 
 constexpr Lock kLocks[] = {
-    {"/tmp/traceroute_lock", CUSTOM_E_TRACEROUTE_LOCKED, nullptr},
+    {"/tmp/traceroute_lock", CUSTOM_E_TRACEROUTE_LOCKED, ""},
     {"/tmp/migration_process_lock", CUSTOM_E_MIGRATION_LOCKED, "/var/run/migrationtimer.pid"},
     {"/tmp/ap_manager_process_lock", CUSTOM_E_APMANAGER_LOCKED, "/var/run/apmanagertimer.pid"},
 };

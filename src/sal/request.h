@@ -14,23 +14,14 @@ struct WordRequest {
     ReqWord word;
 };
 
+// The two are out of line: the request record then lives in their frames only, and the
+// many exported functions calling them carry no stack protector check of their own.
+
 // Sends `req` (already holding any addressing words) with `value` in the request's word.
-inline uint32_t send_word(WordRequest r, drv_req_t req, uint32_t value)
-{
-    req.*r.word = value;
-    return glue_util_ioctl(r.code, &req);
-}
+uint32_t send_word(WordRequest r, drv_req_t req, uint32_t value);
 
 // Sends `req` and, only when the driver answered, copies the request's word to `out`.
-inline uint32_t query_word(WordRequest r, drv_req_t req, uint32_t *out)
-{
-    if (out == nullptr)
-        return CUSTOM_E_NULL_PTR;
-    uint32_t rc = glue_util_ioctl(r.code, &req);
-    if (rc == CUSTOM_OK)
-        *out = req.*r.word;
-    return rc;
-}
+uint32_t query_word(WordRequest r, drv_req_t req, uint32_t *out);
 
 } // namespace custom::sal
 

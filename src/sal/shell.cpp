@@ -41,7 +41,7 @@ void run(const char *line)
     (void)status;
 }
 
-void run_all(std::span<const char *const> lines)
+void run_all(TextList lines)
 {
     for (const char *line : lines)
         run(line);

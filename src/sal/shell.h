@@ -4,15 +4,39 @@
 #define CUSTOM_SAL_SHELL_H
 
 #include <cstddef>
-#include <span>
+#include <cstring>
 
 namespace custom::shell {
+
+// Fixed texts packed into one constant, each ended by '\0', the list by an empty text:
+//   constexpr char kLines[] = "first\0" "second\0";
+// Unlike an array of pointers it needs no relocation when the library is loaded.
+class TextList {
+public:
+    struct End {};
+    struct Iterator {
+        const char *text;
+        const char *operator*() const { return text; }
+        Iterator &operator++()
+        {
+            text += strlen(text) + 1;
+            return *this;
+        }
+        bool operator!=(End) const { return *text != '\0'; }
+    };
+    constexpr TextList(const char *texts) : first_(texts) {}
+    Iterator begin() const { return {first_}; }
+    End end() const { return {}; }
+
+private:
+    const char *first_;
+};
 
 // Runs a fixed command line through the system shell; its exit status is not looked at.
 void run(const char *line);
 
-// Runs each line of a table in order, as run() does.
-void run_all(std::span<const char *const> lines);
+// Runs each line of a list in order, as run() does.
+void run_all(TextList lines);
 
 // Runs argv[0] (looked up on PATH) with the null-terminated argument list argv and no shell,
 // and waits for it. With out_path set, its standard output goes to that file (created or

@@ -1,4 +1,5 @@
 // libcustom.so as a file: exactly the expected exports, only the C library at run time,
+// loadable by a small C library,
 // no static constructors, and its tables read-only once relocated.
 #include <gtest/gtest.h>
 
@@ -146,9 +147,20 @@ TEST(LibraryExports, CheckSeesAStrayExport)
     EXPECT_EQ(exports(FIXTURE_EMPTY), (std::set<std::string>{"fixture_ok"}));
 }
 
+// The C library's dynamic loader counts as the C library: MIPS keeps the stack protector's
+// guard there (ld.so.1).
+bool is_loader(const std::string &name)
+{
+    return name.rfind("ld.so.", 0) == 0 || name.rfind("ld-linux", 0) == 0;
+}
+
 TEST(LibraryDependencies, OnlyTheCLibrary)
 {
-    EXPECT_EQ(needed(LIBCUSTOM), (std::vector<std::string>{"libc.so.6"}));
+    std::vector<std::string> libs = needed(LIBCUSTOM);
+    ASSERT_FALSE(libs.empty());
+    EXPECT_EQ(libs[0], "libc.so.6");
+    for (size_t i = 1; i < libs.size(); ++i)
+        EXPECT_TRUE(is_loader(libs[i])) << libs[i];
     bool cxx = false;
     for (auto &l : needed(FIXTURE_LIBSTDCXX))
         cxx = cxx || l.find("libstdc++") != std::string::npos;
@@ -169,6 +181,24 @@ TEST(LibraryDependencies, UndefinedNamesAreHostServicesOrLibc)
         else
             EXPECT_EQ(s.version.rfind("GLIBC_", 0), 0u) << "from " << s.version;
     }
+}
+
+// What a small C library's loader needs and a hardened firmware expects: the versioned name,
+// no packed relative relocations (DT_RELR), no text relocations, relocations done at load
+// time with the tables read-only afterwards, and a stack that is not executable.
+TEST(LibraryLoading, VersionedAndHardened)
+{
+    std::string dynamic = run(READELF " -d -W '" LIBCUSTOM "'");
+    EXPECT_NE(dynamic.find("Library soname: [" LIBCUSTOM_SONAME "]"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("(RELR"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("TEXTREL"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << dynamic;
+    std::string segments = run(READELF " -l -W '" LIBCUSTOM "'");
+    EXPECT_NE(segments.find("GNU_RELRO"), std::string::npos);
+    size_t stack = segments.find("GNU_STACK");
+    ASSERT_NE(stack, std::string::npos);
+    std::string line = segments.substr(stack, segments.find('\n', stack) - stack);
+    EXPECT_EQ(line.find("RWE"), std::string::npos) << line;
 }
 
 TEST(LibraryConstructors, NoneInTheLibrary)

@@ -392,7 +392,8 @@ TEST(StandIns, RefuseToRunOnTheMachine)
     // apheader without arguments would only print its usage: nothing to write anywhere.
     pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stderr);
+        if (freopen("/dev/null", "w", stderr) == nullptr)
+            _exit(1);
         execl(SANDBOX_BIN "/apheader", "apheader", nullptr);
         _exit(1);
     }

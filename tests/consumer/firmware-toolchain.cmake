@@ -1,0 +1,17 @@
+# A firmware build's own toolchain file, as Buildroot, OpenWrt or Yocto write one: the
+# target's compiler and flags, its sysroot (FIRMWARE_SYSROOT in the environment, where the
+# firmware's packages are staged) and no emulator. FIRMWARE_TRIPLE and FIRMWARE_CFLAGS name
+# the target.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $ENV{FIRMWARE_ARCH})
+set(CMAKE_C_COMPILER $ENV{FIRMWARE_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER $ENV{FIRMWARE_TRIPLE}-g++)
+set(CMAKE_C_FLAGS_INIT "$ENV{FIRMWARE_CFLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "$ENV{FIRMWARE_CFLAGS}")
+
+set(CMAKE_SYSROOT $ENV{FIRMWARE_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH $ENV{FIRMWARE_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
