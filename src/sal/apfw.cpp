@@ -498,7 +498,7 @@ uint32_t list_archive(const char *upload, custom::apfw::Listing &l)
     }
     close_scratch(f, scratch);
     char complaint[PIECE];
-    if (status != 0 || errors.first_line(complaint))
+    if (errors.first_line(complaint) || status != 0)
         return refuse(REFUSED, complaint);
     return parsed ? OK : refuse(REFUSED, line);
 }
