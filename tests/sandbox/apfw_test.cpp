@@ -555,6 +555,26 @@ TEST_F(FwStore, ArchiveNameAndContentRejections)
     EXPECT_EQ(tree(kStore), before);
 }
 
+TEST_F(FwStore, ARefusedUploadSaysWhyInOneLine)
+{
+    const std::string other = md5_text("other");
+    struct Case {
+        std::string upload;
+        const char *name;
+        std::string says;
+    } const cases[] = {
+        {image("f.img", "A-m-1-2-e-sum-N"), "fw.bin", "apfw: malformed header: A-m-1-2-e-sum-N\n"},
+        {image("n.img", "A-m-1-2-e"), ".md5", "apfw: name refused: .md5\n"},
+        {archive("w.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"md5sums", "fw.bin:" + other + "\n"}}), "fw.tgz",
+         "apfw: wrong checksum: fw.bin\n"},
+        {archive("i.tgz", {{"fw.bin", kPayload}}), "fw.tgz", "apfw: archive refused: no FWINFO entry\n"},
+    };
+    for (const auto &c : cases) {
+        std::string said = stderr_of([&] { EXPECT_EQ(save(c.upload, c.name, nullptr), REJECTED); });
+        EXPECT_EQ(said.substr(0, said.find('\n') + 1), c.says);
+    }
+}
+
 TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
 {
     fs::create_directories("/tmp/outside");
@@ -562,30 +582,43 @@ TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
     const std::string sums = "md5sums";
     const std::string sum_line = "fw.bin:" + md5_text(kPayload) + "\n";
     const RawEntry info{kFwinfo, '0', ""}, fw{"fw.bin", '0', kPayload}, md5s{sums, '0', sum_line};
+    // Refused from the listing, before anything is unpacked, unless only "md5sums" itself
+    // can show the fault; each says so in one line.
     struct Case {
         std::vector<RawEntry> entries;
         const char *why;
+        const char *says;
+        bool unpacked = false;
     } const cases[] = {
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name"},
-        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name"},
-        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name"},
-        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it"},
-        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out"},
-        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out"},
-        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link"},
-        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe"},
-        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside"},
-        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path"},
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums"},
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name", "archive refused: tar: removing leading '/'"},
+        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name", "archive refused: tar: removing leading '../'"},
+        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name", "archive refused: tar: removing"},
+        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it",
+         "entry refused: l\n"},
+        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out", "entry refused: l\n"},
+        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out", "entry refused: h\n"},
+        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link", "entry refused: h\n"},
+        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe", "entry refused: md5sums\n"},
+        {{info, fw, {"dev", '3', ""}, md5s}, "a device", "entry refused: dev\n"},
+        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside",
+         "bad md5sums line: ../outside/file:", true},
+        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path",
+         "bad md5sums line: /tmp/outside/file:", true},
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums", "archive refused: tar: removing"},
     };
     Tree before = previous();
     Tree tmp = tree("/tmp");
+    record_tar();
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
         std::string up = raw_archive("h.tgz", c.entries);
         tmp[up] = read_file(up);
         tmp["/tmp/up"] = "dir";
-        EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED) << c.why;
-        EXPECT_EQ(tree("/tmp"), tmp) << c.why;
+        unlink((kFakeBin + "/tar.log").c_str());
+        std::string said = stderr_of([&] { EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED); });
+        EXPECT_NE(said.find(std::string("apfw: ") + c.says), std::string::npos) << said;
+        EXPECT_EQ(tar_unpacked(), c.unpacked);
+        EXPECT_EQ(tree("/tmp"), tmp);
         unlink(up.c_str());
         tmp.erase(up);
     }
@@ -1021,7 +1054,6 @@ void kill_at_every_step(const std::function<std::string()> &make_upload, const s
                                      "/tmp/apimgchk." + std::to_string(pid)})
             EXPECT_FALSE(exists(f)) << f;
     }
-    fprintf(stderr, "outcomes %s\n", outcomes.c_str());
     const std::string mixed = "{0," + std::to_string(kOldDirs.size() + new_dirs.size() - 1) + "}";
     EXPECT_TRUE(std::regex_match(outcomes, std::regex("o+m" + mixed + "n+"))) << outcomes;
 }
