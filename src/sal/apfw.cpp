@@ -83,13 +83,14 @@ void copy_field(char *field, size_t size, std::string_view s)
 
 // Says why an upload failed, "apfw: " + why + the first line of what, in one line on
 // standard error; what may come from the upload, so anything unprintable shows as "?".
-uint32_t refuse(const char *why, std::string_view what = {})
+uint32_t refuse(const char *why, const char *what = "")
 {
     char shown[128];
     size_t n = 0;
-    for (; n < what.size() && n < sizeof shown && what[n] != '\n'; ++n)
+    for (; n < sizeof shown - 1 && what[n] != '\0' && what[n] != '\n'; ++n)
         shown[n] = what[n] >= ' ' && what[n] <= '~' ? what[n] : '?';
-    fprintf(stderr, "apfw: %s%.*s\n", why, static_cast<int>(n), shown);
+    shown[n] = '\0';
+    fprintf(stderr, "apfw: %s%s\n", why, shown);
     return REJECTED;
 }
 
@@ -257,10 +258,9 @@ uint32_t move_upload(const char *upload, const char *path)
 uint32_t stage_dir(const char *upload, const char *name, const char *dir, const std::string_view *text,
                    Path image, Digest digest)
 {
-    Path staged, file, md5;
-    const char *rel = dir + sizeof STORE - 1;
-    if (!format(staged, PATH_LEN, "%s%s", STAGE_PREFIX, rel) || !format(file, PATH_LEN, "%s/%s", staged, name) ||
-        !format(md5, PATH_LEN, "%s/.md5", staged))
+    Path staged, file;
+    if (!format(staged, PATH_LEN, "%s%s", STAGE_PREFIX, dir + sizeof STORE - 1) ||
+        !format(file, PATH_LEN, "%s/%s", staged, name))
         return REJECTED;
     if (mkdir(staged, 0755) != 0)
         return failed(FILING);
@@ -278,7 +278,7 @@ uint32_t stage_dir(const char *upload, const char *name, const char *dir, const 
     char listing[PATH_LEN + DIGEST_LEN + 4];
     bool ok = text != nullptr ? format(listing, sizeof listing, "%.*s\n", len(*text), text->data())
                               : format(listing, sizeof listing, "%s  %s/%s\n", digest, dir, name);
-    if (!ok || !write_new(md5, listing)) {
+    if (!ok || !format(file, PATH_LEN, "%s/.md5", staged) || !write_new(file, listing)) {
         failed(FILING);
         return CUSTOM_E_FILE_OPEN;
     }
@@ -475,8 +475,9 @@ namespace {
 
 // Lists the archive once ("tar -tvzf") into l. A line that is not an entry, a complaint of
 // tar's (it warns when it rewrites a name, a leading "/" dropped, and lists the rewritten
-// one) or a listing it could not finish refuses the upload.
-uint32_t list_archive(const char *upload, custom::apfw::Listing &l)
+// one) or a listing it could not finish refuses the upload. Not inlined, so that its line
+// buffers are off the stack before the filing.
+[[gnu::noinline]] uint32_t list_archive(const char *upload, custom::apfw::Listing &l)
 {
     Path scratch;
     if (!custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
@@ -534,14 +535,14 @@ uint32_t sums_match(FILE *sums)
         if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()) || digest_of(path, digest) != OK)
             return REJECTED;
         if (strncasecmp(digest, expected.data(), DIGEST_LEN) != 0)
-            return refuse("wrong checksum: ", entry);
+            return refuse("wrong checksum: ", path);
     }
     return OK;
 }
 
 // Unpacks the archive into a fresh UNTAR and checks it against its "md5sums". The listing
 // has already shown that nothing in it reaches outside UNTAR and that it fits.
-uint32_t verify_archive(const char *upload)
+[[gnu::noinline]] uint32_t verify_archive(const char *upload)
 {
     const char *argv[] = {"tar", "-C", UNTAR, "-zxvf", upload, nullptr};
     bool unpacked = mkdir(UNTAR, 0700) == 0 && custom::shell::run_args(argv, "/dev/null") == 0;

@@ -566,7 +566,7 @@ TEST_F(FwStore, ARefusedUploadSaysWhyInOneLine)
         {image("f.img", "A-m-1-2-e-sum-N"), "fw.bin", "apfw: malformed header: A-m-1-2-e-sum-N\n"},
         {image("n.img", "A-m-1-2-e"), ".md5", "apfw: name refused: .md5\n"},
         {archive("w.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"md5sums", "fw.bin:" + other + "\n"}}), "fw.tgz",
-         "apfw: wrong checksum: fw.bin\n"},
+         "apfw: wrong checksum: /tmp/apfw_untar/fw.bin\n"},
         {archive("i.tgz", {{"fw.bin", kPayload}}), "fw.tgz", "apfw: archive refused: no FWINFO entry\n"},
     };
     for (const auto &c : cases) {
