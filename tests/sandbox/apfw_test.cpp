@@ -149,29 +149,35 @@ struct RawEntry {
 
 void octal(char *field, size_t width, size_t value) { snprintf(field, width, "%0*zo", int(width - 1), value); }
 
+// One ustar header block.
+std::string ustar_header(const std::string &name, char type, size_t size, const std::string &link = "")
+{
+    char h[512] = {};
+    snprintf(h, 100, "%s", name.c_str());
+    octal(h + 100, 8, type == '5' ? 0755 : 0644);
+    octal(h + 108, 8, 0);
+    octal(h + 116, 8, 0);
+    octal(h + 124, 12, size);
+    octal(h + 136, 12, 1700000000);
+    h[156] = type;
+    snprintf(h + 157, 100, "%s", link.c_str());
+    memcpy(h + 257, "ustar", 6);
+    memcpy(h + 263, "00", 2);
+    memset(h + 148, ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : h)
+        sum += c;
+    snprintf(h + 148, 8, "%06o", sum);
+    return std::string(h, sizeof h);
+}
+
 std::string raw_archive(const std::string &name, const std::vector<RawEntry> &entries)
 {
     std::string tar;
     for (auto &e : entries) {
-        char h[512] = {};
-        snprintf(h, 100, "%s", e.name.c_str());
-        octal(h + 100, 8, e.type == '5' ? 0755 : 0644);
-        octal(h + 108, 8, 0);
-        octal(h + 116, 8, 0);
         bool file = e.type == '0';
-        octal(h + 124, 12, file ? e.data_or_link.size() : 0);
-        octal(h + 136, 12, 1700000000);
-        h[156] = e.type;
-        if (e.type == '1' || e.type == '2')
-            snprintf(h + 157, 100, "%s", e.data_or_link.c_str());
-        memcpy(h + 257, "ustar", 6);
-        memcpy(h + 263, "00", 2);
-        memset(h + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : h)
-            sum += c;
-        snprintf(h + 148, 8, "%06o", sum);
-        tar.append(h, 512);
+        bool link = e.type == '1' || e.type == '2';
+        tar += ustar_header(e.name, e.type, file ? e.data_or_link.size() : 0, link ? e.data_or_link : "");
         if (file) {
             tar += e.data_or_link;
             tar.append((512 - e.data_or_link.size() % 512) % 512, '\0');
@@ -863,22 +869,8 @@ std::string bomb(const std::string &name, size_t bytes)
     fs::create_directories(kUp);
     FILE *gz = popen(("gzip -1 -c > " + kUp + name).c_str(), "w");
     auto entry = [&](const std::string &entry_name, size_t size) {
-        char h[512] = {};
-        snprintf(h, 100, "%s", entry_name.c_str());
-        octal(h + 100, 8, 0644);
-        octal(h + 108, 8, 0);
-        octal(h + 116, 8, 0);
-        octal(h + 124, 12, size);
-        octal(h + 136, 12, 1700000000);
-        h[156] = '0';
-        memcpy(h + 257, "ustar", 6);
-        memcpy(h + 263, "00", 2);
-        memset(h + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : h)
-            sum += c;
-        snprintf(h + 148, 8, "%06o", sum);
-        fwrite(h, 1, sizeof h, gz);
+        std::string h = ustar_header(entry_name, '0', size);
+        fwrite(h.data(), 1, h.size(), gz);
     };
     const std::string sums = "fw.bin:0123456789abcdef0123456789abcdef\n";
     entry(kFwinfo, 0);
