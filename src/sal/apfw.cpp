@@ -310,10 +310,12 @@ uint32_t swap_in()
 {
     if (mkdir(OLD, 0700) != 0)
         return failed(FILING);
-    if (move_entries(STORE_DIR, OLD, STAGE_NAME) && move_entries(STAGE, STORE_DIR, OLD_NAME))
+    bool out = move_entries(STORE_DIR, OLD, STAGE_NAME);
+    if (out && move_entries(STAGE, STORE_DIR, OLD_NAME))
         return OK;
     uint32_t rc = failed(FILING);
-    move_entries(STORE_DIR, STAGE, STAGE_NAME);
+    if (out) // the new ones that went in come out again
+        move_entries(STORE_DIR, STAGE, STAGE_NAME);
     move_entries(OLD, STORE_DIR, nullptr);
     return rc;
 }
@@ -326,8 +328,11 @@ uint32_t file_upload(const char *upload, const char *name, std::string_view part
 {
     if (mkdir(STORE_DIR, 0755) != 0 && errno != EEXIST)
         return failed(FILING);
-    errno = ENOTDIR;
-    if (!is_real_dir(STORE_DIR) || mkdir(STAGE, 0700) != 0)
+    if (!is_real_dir(STORE_DIR)) {
+        errno = ENOTDIR;
+        return failed(FILING);
+    }
+    if (mkdir(STAGE, 0700) != 0)
         return failed(FILING);
     Path image = "";
     Digest digest = "";

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <unistd.h>
 
 #include "custom/sal.h"
@@ -973,9 +974,33 @@ bool is_step(const __ptrace_syscall_info &i)
     return false;
 }
 
-// Runs upload() in a child that is traced step by step and killed, with every tool it runs,
-// on entering its step-th step. False when it ended before that step. *pid gets its id.
-bool kill_at_step(int step, const std::function<void()> &upload, pid_t *pid)
+// What happens to a traced upload at its chosen step.
+enum class AtStep { kill, fail };
+
+struct Traced {
+    bool reached; // the upload came to that step
+    bool saved;   // it ran to its end and the upload call returned 0
+    pid_t pid;
+};
+
+// The call failing with ENOSYS: its number made invalid at its entry.
+bool fail_call(pid_t child)
+{
+#if defined(__x86_64__)
+    user_regs_struct regs{};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &regs) != 0)
+        return false;
+    regs.orig_rax = static_cast<unsigned long long>(-1);
+    return ptrace(PTRACE_SETREGS, child, nullptr, &regs) == 0;
+#else
+    (void)child;
+    return false;
+#endif
+}
+
+// Runs upload() in a child traced system call by system call. On entering its step-th step
+// it is killed, with every tool it runs, or that call fails and it goes on.
+Traced run_traced(int step, AtStep what, const std::function<bool()> &upload)
 {
     reap_all();
     pid_t child = fork();
@@ -983,10 +1008,9 @@ bool kill_at_step(int step, const std::function<void()> &upload, pid_t *pid)
         setpgid(0, 0);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
-        upload();
-        _exit(0);
+        _exit(upload() ? 0 : 1);
     }
-    *pid = child;
+    Traced t{false, false, child};
     int status = 0;
     waitpid(child, &status, 0);
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
@@ -1003,14 +1027,18 @@ bool kill_at_step(int step, const std::function<void()> &upload, pid_t *pid)
         }
         __ptrace_syscall_info info{};
         ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_step(info) && ++seen == step) {
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !is_step(info) || ++seen != step)
+            continue;
+        t.reached = true;
+        if (what == AtStep::kill) {
             kill(-child, SIGKILL);
-            reap_all();
-            return true;
+            break;
         }
+        EXPECT_TRUE(fail_call(child));
     }
+    t.saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     reap_all();
-    return false;
+    return t;
 }
 
 bool can_trace()
@@ -1023,39 +1051,59 @@ bool can_trace()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Kills the upload of make_upload() at each of its steps in turn over a store holding the
-// old image: after each kill the old image or the complete new one is listed, or, only for
-// the handful of renames of the swap, part of each; and the next upload leaves nothing of it.
-void kill_at_every_step(const std::function<std::string()> &make_upload, const std::vector<std::string> &new_dirs)
+// Kills the upload of make_upload() at each of its steps in turn, or makes that step fail,
+// over a store holding the old image. After a kill the old image or the complete new one is
+// listed, or, only for the handful of renames of the swap, part of each; after a failure the
+// old image if the upload was refused, else the new one. The next upload leaves nothing.
+void at_every_step(AtStep what, const std::function<std::string()> &make_upload,
+                   const std::vector<std::string> &new_dirs)
 {
     std::string outcomes; // per step: old, new or mixed
-    bool killed = true;
-    for (int step = 1; killed; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE((what == AtStep::kill ? "killed at step " : "failed at step ") + std::to_string(step));
         fs::remove_all(kStore);
-        ASSERT_EQ(save(image("old.img", "OLD-m-1-2-e"), "old.img", nullptr), 0u);
+        EXPECT_EQ(save(image("old.img", "OLD-m-1-2-e"), "old.img", nullptr), 0u);
         std::string up = make_upload();
-        pid_t pid = 0;
-        killed = kill_at_step(step, [&] { sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr); }, &pid);
+        Traced t = run_traced(step, what, [&] { return sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr) == 0; });
         std::vector<std::string> now = listed_dirs();
         outcomes += now == kOldDirs ? 'o' : now == new_dirs ? 'n' : 'm';
+        if (what == AtStep::fail) {
+            EXPECT_EQ(now, t.saved ? new_dirs : kOldDirs);
+        }
 
-        ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+        EXPECT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
         EXPECT_EQ(store_dirs(), std::vector<std::string>{"N-m-v1-c2-e"});
         for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"),
-                                     "/tmp/apimgchk." + std::to_string(pid)})
+                                     "/tmp/apimgchk." + std::to_string(t.pid)})
             EXPECT_FALSE(exists(f)) << f;
+        if (!t.reached)
+            break;
     }
-    const std::string mixed = "{0," + std::to_string(kOldDirs.size() + new_dirs.size() - 1) + "}";
-    EXPECT_TRUE(std::regex_match(outcomes, std::regex("o+m" + mixed + "n+"))) << outcomes;
+    if (what == AtStep::kill) {
+        const std::string mixed = "{0," + std::to_string(kOldDirs.size() + new_dirs.size() - 1) + "}";
+        EXPECT_TRUE(std::regex_match(outcomes, std::regex("o+m" + mixed + "n+"))) << outcomes;
+    }
 }
 
 TEST_F(FwStore, AnUploadKilledAtAnyStepLeavesTheOldOrTheWholeNewImage)
 {
     if (!can_trace())
         GTEST_SKIP() << "ptrace is not permitted here";
-    kill_at_every_step([] { return image("new.img", kNewHeader); }, kNewDirs);
-    kill_at_every_step([] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+    at_every_step(AtStep::kill, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::kill, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+}
+
+// Every step's result is checked: whichever fails, the upload is refused with the old image
+// as it was, or the failure did not matter and the new image is complete.
+TEST_F(FwStore, AnUploadWhoseStepFailsKeepsTheOldImageOrFilesTheWholeNewOne)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "failing a system call from the tracer is written for x86-64 only";
+#endif
+    if (!can_trace())
+        GTEST_SKIP() << "ptrace is not permitted here";
+    at_every_step(AtStep::fail, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::fail, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
 }
 
 // A tool that has done its work, or part of it, is killed with the upload before the
