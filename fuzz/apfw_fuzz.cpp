@@ -171,5 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string_view digest = md5sum_digest(text);
     if (!digest.empty())
         FUZZ_REQUIRE(digest.size() == 32 && inside(digest, text) && only(digest, "0123456789abcdefABCDEF"));
+    if (same_digest(text, name))
+        FUZZ_REQUIRE(text.size() == 32 && name.size() == 32);
     return 0;
 }

@@ -16,7 +16,6 @@
 #include <ftw.h>
 #include <signal.h>
 #include <string_view>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -85,12 +84,15 @@ void copy_field(char *field, size_t size, std::string_view s)
 // standard error; what may come from the upload, so anything unprintable shows as "?".
 uint32_t refuse(const char *why, const char *what = "")
 {
-    char shown[128];
+    char shown[128], line[256];
     size_t n = 0;
     for (; n < sizeof shown - 1 && what[n] != '\0' && what[n] != '\n'; ++n)
         shown[n] = what[n] >= ' ' && what[n] <= '~' ? what[n] : '?';
     shown[n] = '\0';
-    fprintf(stderr, "apfw: %s%s\n", why, shown);
+    int len = snprintf(line, sizeof line, "apfw: %s%s\n", why, shown);
+    if (len > 0 && write(STDERR_FILENO, line, static_cast<size_t>(len)) < 0) {
+        // standard error is closed: there is nobody to tell
+    }
     return REJECTED;
 }
 
@@ -146,7 +148,7 @@ public:
     bool first_line(char (&line)[PIECE]) const
     {
         line[0] = '\0';
-        return f_ == nullptr || (fseek(f_, 0, SEEK_SET) == 0 && fgets(line, sizeof line, f_) != nullptr);
+        return f_ == nullptr || (lseek(fileno(f_), 0, SEEK_SET) == 0 && fgets(line, sizeof line, f_) != nullptr);
     }
 
 private:
@@ -539,7 +541,7 @@ uint32_t sums_match(FILE *sums)
         Digest digest;
         if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()) || digest_of(path, digest) != OK)
             return REJECTED;
-        if (strncasecmp(digest, expected.data(), DIGEST_LEN) != 0)
+        if (!custom::apfw::same_digest(digest, expected))
             return refuse("wrong checksum: ", path);
     }
     return OK;

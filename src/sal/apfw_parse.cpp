@@ -2,7 +2,6 @@
 #include "sal/apfw_parse.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace custom::apfw {
@@ -172,6 +171,17 @@ std::string_view md5sum_digest(std::string_view output)
     return view(output.data(), DIGEST_LEN);
 }
 
+bool same_digest(std::string_view a, std::string_view b)
+{
+    if (a.size() != DIGEST_LEN || b.size() != DIGEST_LEN)
+        return false;
+    // Hexadecimal digits differ in case by one bit, which digits have set already.
+    for (size_t i = 0; i < DIGEST_LEN; ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20))
+            return false;
+    return true;
+}
+
 bool path_stays_inside(std::string_view path)
 {
     if (path.empty() || path[0] == '/')
@@ -193,11 +203,15 @@ bool parse_entry(const char *line, Entry &out)
                mode, size, &end) != 2 ||
         end == 0 || line[end] != ' ')
         return false;
-    if (strlen(mode) != 10 || strchr("-dlcbps", mode[0]) == nullptr || strspn(mode + 1, "-rwxsStT") != 9)
+    if (strlen(mode) != 10 || strchr("-dlcbps", mode[0]) == nullptr)
         return false;
+    for (const char *m = mode + 1; *m != '\0'; ++m)
+        if (strchr("-rwxsStT", *m) == nullptr)
+            return false;
     Entry e;
     e.type = mode[0];
-    e.size = strtoull(size, nullptr, 10);
+    for (const char *d = size; *d != '\0'; ++d)
+        e.size = e.size * 10 + static_cast<uint64_t>(*d - '0');
     const char *name = line + end + 1;
     const char *arrow = strstr(name, " -> ");
     e.name = arrow != nullptr ? view(name, static_cast<size_t>(arrow - name)) : std::string_view(name);

@@ -68,6 +68,10 @@ SumLine parse_sum_line(std::string_view piece, std::string_view &name, std::stri
 // followed by a blank or a line end. Empty when the output does not begin so.
 std::string_view md5sum_digest(std::string_view output);
 
+// Two digests of 32 hexadecimal digits, as md5sum_digest and parse_sum_line give them, alike
+// but for letter case.
+bool same_digest(std::string_view a, std::string_view b);
+
 // A relative path that stays below its starting directory: not absolute, no ".." part.
 bool path_stays_inside(std::string_view path);
 

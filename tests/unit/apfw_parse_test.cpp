@@ -180,6 +180,11 @@ TEST(ApfwSums, DigestIsTakenFromTheStartOfMd5sumOutput)
     EXPECT_EQ(md5sum_digest(sum + "0  x\n"), "");       // longer digest
     EXPECT_EQ(md5sum_digest("md5sum: can't open 'x': No such file or directory\n"), "");
     EXPECT_EQ(md5sum_digest(std::string(31, 'a') + "g  x\n"), "");
+
+    EXPECT_TRUE(same_digest(sum, "D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_FALSE(same_digest(sum, "d41d8cd98f00b204e9800998ecf8427f"));
+    EXPECT_FALSE(same_digest(sum, sum.substr(0, 31)));
+    EXPECT_FALSE(same_digest(sum + "0", sum + "0"));
 }
 
 // Lines as busybox tar -tv prints them.
