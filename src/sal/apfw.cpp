@@ -86,8 +86,8 @@ uint32_t refuse(const char *why, const char *what = "")
 {
     char shown[128], line[256];
     size_t n = 0;
-    for (; n < sizeof shown - 1 && what[n] != '\0' && what[n] != '\n'; ++n)
-        shown[n] = what[n] >= ' ' && what[n] <= '~' ? what[n] : '?';
+    for (const char *c = what; *c != '\0' && *c != '\n' && n + 1 < sizeof shown; ++c)
+        shown[n++] = *c >= ' ' && *c <= '~' ? *c : '?';
     shown[n] = '\0';
     int len = snprintf(line, sizeof line, "apfw: %s%s\n", why, shown);
     if (len > 0 && write(STDERR_FILENO, line, static_cast<size_t>(len)) < 0) {
