@@ -305,8 +305,10 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
 {
     std::string up = image("a.img", "A,B-model-1.2-7-ext-0123-Y\n");
     ASSERT_EQ(save(up, "fw.bin", &rec_), 0u);
-
     const std::string a = kStore + "A-model-v1.2-c7-ext", b = kStore + "B-model-v1.2-c7-ext";
+    struct stat st; // before the reads below may move the access time on
+    ASSERT_EQ(stat((b + "/fw.bin").c_str(), &st), 0);
+
     EXPECT_EQ(store_dirs(), (std::vector<std::string>{"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext"}));
     EXPECT_FALSE(is_link(a + "/fw.bin"));
     EXPECT_EQ(read_file(a + "/fw.bin"), "LCIMG1 27\nA,B-model-1.2-7-ext-0123-Y\npayload\n");
@@ -322,8 +324,6 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
     EXPECT_STREQ(rec_.part4, "c7");
     EXPECT_STREQ(rec_.part5, "ext");
     EXPECT_STREQ(rec_.file_name, "untouched");
-    struct stat st;
-    ASSERT_EQ(stat((b + "/fw.bin").c_str(), &st), 0);
     EXPECT_EQ(rec_.size, st.st_size);
     EXPECT_EQ(std::string(rec_.time_text), std::to_string(st.st_atime));
     EXPECT_EQ(std::string(rec_.md5), md5_of(a + "/fw.bin"));
