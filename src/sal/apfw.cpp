@@ -84,13 +84,13 @@ void copy_field(char *field, size_t size, std::string_view s)
 // standard error; what may come from the upload, so anything unprintable shows as "?".
 uint32_t refuse(const char *why, const char *what = "")
 {
-    char shown[128], line[256];
-    size_t n = 0;
-    for (const char *c = what; *c != '\0' && *c != '\n' && n + 1 < sizeof shown; ++c)
-        shown[n++] = *c >= ' ' && *c <= '~' ? *c : '?';
-    shown[n] = '\0';
-    int len = snprintf(line, sizeof line, "apfw: %s%s\n", why, shown);
-    if (len > 0 && write(STDERR_FILENO, line, static_cast<size_t>(len)) < 0) {
+    char line[256];
+    int head = snprintf(line, sizeof line, "apfw: %s", why);
+    size_t n = head > 0 && static_cast<size_t>(head) < sizeof line ? static_cast<size_t>(head) : 0;
+    for (const char *c = what; *c != '\0' && *c != '\n' && n + 1 < sizeof line; ++c)
+        line[n++] = *c >= ' ' && *c <= '~' ? *c : '?';
+    line[n++] = '\n';
+    if (write(STDERR_FILENO, line, n) < 0) {
         // standard error is closed: there is nobody to tell
     }
     return REJECTED;
@@ -291,18 +291,17 @@ uint32_t stage_dir(const char *upload, const char *name, const char *dir, const 
 bool move_entries(const char *from, const char *to, const char *keep)
 {
     DIR *d = opendir(from);
-    if (d == nullptr)
-        return false;
-    bool ok = true;
+    int into = open(to, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = d != nullptr && into >= 0;
     while (const dirent *e = ok ? readdir(d) : nullptr) {
         const char *n = e->d_name;
-        if (strcmp(n, ".") == 0 || strcmp(n, "..") == 0 || (keep != nullptr && strcmp(n, keep) == 0))
-            continue;
-        Path src, dst;
-        ok = format(src, PATH_LEN, "%s/%s", from, e->d_name) && format(dst, PATH_LEN, "%s/%s", to, e->d_name) &&
-             rename(src, dst) == 0;
+        if (strcmp(n, ".") != 0 && strcmp(n, "..") != 0 && (keep == nullptr || strcmp(n, keep) != 0))
+            ok = renameat(dirfd(d), n, into, n) == 0;
     }
-    closedir(d);
+    if (into >= 0)
+        close(into);
+    if (d != nullptr)
+        closedir(d);
     return ok;
 }
 
@@ -426,8 +425,9 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
 
 // ---- header format ----
 
-// The header line that apheader prints for the upload: the last piece of its output.
-uint32_t read_header(const char *upload, char (&kept)[PIECE])
+// The header line that apheader prints for the upload: the last piece of its output. Not
+// inlined, so that its buffers are off the stack before the filing.
+[[gnu::noinline]] uint32_t read_header(const char *upload, char (&kept)[PIECE])
 {
     Path scratch, op;
     const char *src = operand(upload, op);
@@ -460,7 +460,7 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, 
     if (!custom::apfw::parse_header(line, name, h))
         return custom::apfw::valid_name(name) ? refuse("malformed header: ", line) : refuse("name refused: ", name);
     // Parts 3 and 4 are filed as "v" and "c" followed by the header's text.
-    char v3[PIECE], c4[PIECE];
+    char v3[custom::apfw::PART_MAX + 1], c4[custom::apfw::PART_MAX + 1]; // the parts fit with their letter
     snprintf(v3, sizeof v3, "v%.*s", len(h.parts.part3), h.parts.part3.data());
     snprintf(c4, sizeof c4, "c%.*s", len(h.parts.part4), h.parts.part4.data());
     Parts p{h.targets, h.parts.part2, v3, c4, h.parts.part5};
