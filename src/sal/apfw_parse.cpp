@@ -60,6 +60,13 @@ bool valid_targets(std::string_view targets)
 
 int len(std::string_view s) { return static_cast<int>(s.size()); }
 
+// The stored name and parts 2 to 5; parts 3 and 4 get a prefix of that many letters.
+bool valid_parts(std::string_view name, const Parts &p, size_t prefix)
+{
+    return valid_name(name) && valid_part(p.part2) && valid_part(p.part3, PART_MAX - prefix) &&
+           valid_part(p.part4, PART_MAX - prefix) && valid_part(p.part5);
+}
+
 } // namespace
 
 std::string_view next_field(std::string_view &rest, char sep)
@@ -119,9 +126,7 @@ bool parse_header(std::string_view line, std::string_view name, Header &out)
     h.parts = Parts{{}, f.at[1], f.at[2], f.at[3], f.at[4]};
     h.checksum = f.count >= 6 ? f.at[5] : std::string_view();
     // Parts 3 and 4 are filed with a one-letter prefix that counts against the field.
-    if (!valid_name(name) || !valid_targets(h.targets) || !valid_part(h.parts.part2) ||
-        !valid_part(h.parts.part3, PART_MAX - 1) || !valid_part(h.parts.part4, PART_MAX - 1) ||
-        !valid_part(h.parts.part5))
+    if (!valid_targets(h.targets) || !valid_parts(name, h.parts, 1))
         return false;
     out = h;
     return true;
@@ -136,8 +141,7 @@ bool parse_fwinfo(std::string_view piece, std::string_view name, Parts &out)
     if (f.count < 7 || f.at[5] != "CAPWAP")
         return false;
     Parts p{f.at[1], f.at[2], f.at[3], f.at[6], f.at[4]};
-    if (!valid_name(name) || !valid_part(p.part1) || !valid_part(p.part2) || !valid_part(p.part3) ||
-        !valid_part(p.part4) || !valid_part(p.part5))
+    if (!valid_part(p.part1) || !valid_parts(name, p, 0))
         return false;
     out = p;
     return true;
