@@ -1,6 +1,6 @@
 // Firmware store texts: header line splitting and the seventh-field rule, the FWINFO name,
-// "md5sums" lines, the stored-name check and the archive listing scan. Input: the text, a
-// zero byte, then the stored file name (which also chooses how the listing is cut up).
+// "md5sums" lines, md5sum's digest, the stored-name check and the lines of tar's verbose
+// listing. Input: the text, a zero byte, then the stored file name.
 #include "fuzz.h"
 #include "sal/apfw_parse.h"
 
@@ -23,7 +23,7 @@ constexpr std::string_view kPartChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM
 // Every accepted part is one the store may use as a path component.
 void require_part(std::string_view s, size_t max)
 {
-    FUZZ_REQUIRE(!s.empty() && s.size() <= max && only(s, kPartChars) && s != "." && s != "..");
+    FUZZ_REQUIRE(!s.empty() && s.size() <= max && only(s, kPartChars) && s[0] != '.');
 }
 
 // Fields are the non-empty runs between separators, in order, nothing else.
@@ -98,12 +98,12 @@ void stored_name(std::string_view name)
 {
     if (!valid_name(name))
         return;
-    FUZZ_REQUIRE(name.size() <= FILE_NAME_MAX && name[0] != '-' && name != "." && name != "..");
+    FUZZ_REQUIRE(name.size() <= FILE_NAME_MAX && name[0] != '-' && name[0] != '.');
     FUZZ_REQUIRE(only(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-"));
 }
 
-// A short listing has one entry name per line; absolute names and ".." parts leave the
-// directory the archive is unpacked in.
+// Absolute names and ".." parts leave the directory the archive is unpacked in (one name
+// per line).
 bool names_leave_directory(std::string_view text)
 {
     size_t start = 0;
@@ -120,24 +120,35 @@ bool names_leave_directory(std::string_view text)
     return false;
 }
 
-// The listing is read from a file in pieces; where the pieces are cut must not matter.
-void listing(std::string_view text, std::string_view cuts)
+// Each line of the text as a line of tar's verbose listing: what parses has its name and
+// link target inside the line and in their places, and the summary follows the entries.
+void listing(std::string_view text)
 {
-    for (bool long_listing : {false, true}) {
-        ListingScan whole(long_listing);
-        whole.feed(text);
-        ListingScan pieces(long_listing);
-        size_t at = 0;
-        for (size_t i = 0; at < text.size(); ++i) {
-            size_t n = cuts.empty() ? 1 : 1 + static_cast<unsigned char>(cuts[i % cuts.size()]) % 16;
-            n = n < text.size() - at ? n : text.size() - at;
-            pieces.feed(text.substr(at, n));
-            at += n;
-        }
-        FUZZ_REQUIRE(whole.hostile() == pieces.hostile());
-        if (!long_listing)
-            FUZZ_REQUIRE(whole.hostile() || !names_leave_directory(text));
+    Listing l{};
+    bool outside = false;
+    uint32_t entries = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end;
+        std::vector<char> buf(text.begin() + static_cast<long>(start), text.begin() + static_cast<long>(end));
+        buf.push_back('\0');
+        std::string_view line(buf.data());
+        start = end + 1;
+        Entry e;
+        if (!parse_entry(buf.data(), e))
+            continue;
+        FUZZ_REQUIRE(!e.name.empty() && inside(e.name, line) && (e.target.empty() || inside(e.target, line)));
+        FUZZ_REQUIRE(std::string_view("-dlcbps").find(e.type) != std::string_view::npos);
+        FUZZ_REQUIRE(e.name.find(" -> ") == std::string_view::npos && e.target.find(" -> ") == std::string_view::npos);
+        FUZZ_REQUIRE(e.type != 'l' || !e.target.empty());
+        FUZZ_REQUIRE(e.target.empty() || e.type == 'l' || e.type == '-');
+        add_entry(l, e);
+        outside = outside || names_leave_directory(e.name);
+        ++entries;
     }
+    FUZZ_REQUIRE(l.outside == outside && l.entries == entries);
+    FUZZ_REQUIRE(strlen(l.fwinfo) < sizeof l.fwinfo && strlen(l.refused) < sizeof l.refused);
+    FUZZ_REQUIRE(l.fwinfo[0] == '\0' || strncmp(l.fwinfo, "FWINFO", 6) == 0);
 }
 
 } // namespace
@@ -156,9 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fwinfo(text, name);
     sum_line(text);
     stored_name(name);
-    listing(text, name);
-    std::string_view expected = name.substr(0, 32);
-    if (digest_matches(text, expected))
-        FUZZ_REQUIRE(text.size() >= 32 && expected.size() == 32);
+    listing(text);
+    std::string_view digest = md5sum_digest(text);
+    if (!digest.empty())
+        FUZZ_REQUIRE(digest.size() == 32 && inside(digest, text) && only(digest, "0123456789abcdefABCDEF"));
+    if (same_digest(text, name))
+        FUZZ_REQUIRE(text.size() == 32 && name.size() == 32);
     return 0;
 }

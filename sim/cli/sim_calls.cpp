@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "board.h"
@@ -238,32 +243,90 @@ void show_fw_info(const Call &c, const sal_apc_ap_fw_info_t &i)
                     i.size, static_cast<int>(sizeof i.time_text), i.time_text, static_cast<int>(sizeof i.md5), i.md5);
 }
 
-// The upload is consumed by the store, so the user's file is copied into the sandbox first.
+// The user's file as the upload: a regular file that fits in the sandbox's /tmp, copied
+// there (the store consumes its upload). False, with nothing left behind, when it cannot be.
+bool copy_upload(const Call &c, const char *upload)
+{
+    const char *src = c.args[0].c_str();
+    int in = open(src, O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a FIFO must not hang the call
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0) {
+        if (in >= 0)
+            close(in);
+        return c.session.fail("Cannot read %s.", src);
+    }
+    struct statvfs tmp;
+    const char *refused = !S_ISREG(st.st_mode) ? "is not a regular file"
+                          : statvfs("/tmp", &tmp) != 0 || static_cast<uint64_t>(st.st_size) >
+                                                              static_cast<uint64_t>(tmp.f_bavail) * tmp.f_frsize
+                              ? "is larger than the room left in /tmp"
+                              : nullptr;
+    if (refused != nullptr) {
+        close(in);
+        return c.session.fail("%s %s.", src, refused);
+    }
+    int out = open(upload, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    char buf[65536];
+    ssize_t n = 0;
+    bool ok = out >= 0;
+    while (ok && (n = read(in, buf, sizeof buf)) > 0)
+        ok = write(out, buf, static_cast<size_t>(n)) == n;
+    close(in);
+    ok = out >= 0 && close(out) == 0 && ok && n == 0;
+    if (!ok) {
+        unlink(upload);
+        return c.session.fail("Cannot copy %s to %s: %s.", src, upload, strerror(errno));
+    }
+    return true;
+}
+
+// Runs fn with standard error caught, and gives the first line it received: the store says
+// why an upload failed there, after the messages of the tools it ran.
+std::string first_error_line(const std::function<void()> &fn)
+{
+    fflush(stderr);
+    FILE *caught = tmpfile();
+    int saved = caught != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0) {
+        if (caught != nullptr)
+            fclose(caught);
+        fn();
+        return {};
+    }
+    dup2(fileno(caught), STDERR_FILENO);
+    fn();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    char line[512] = "";
+    rewind(caught);
+    if (fgets(line, sizeof line, caught) == nullptr)
+        line[0] = '\0';
+    fclose(caught);
+    std::string s = line;
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s.rfind("apfw: ", 0) == 0 ? s.substr(6) : s;
+}
+
 bool call_apfw_upload(const Call &c)
 {
     auto fn = service<uint32_t (*)(const char *, const char *, sal_apc_ap_fw_info_t *)>(c, "sal_apc_ap_fw_save");
     if (fn == nullptr)
         return false;
-    FILE *in = fopen(c.args[0].c_str(), "rb");
-    if (in == nullptr)
-        return c.session.fail("Cannot read %s.", c.args[0].c_str());
     char upload[64];
     snprintf(upload, sizeof upload, "/tmp/switchsim-upload.%d", static_cast<int>(getpid()));
-    FILE *out = fopen(upload, "wb");
-    char buf[65536];
-    size_t n;
-    bool ok = out != nullptr;
-    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0)
-        ok = fwrite(buf, 1, n, out) == n;
-    fclose(in);
-    ok = out != nullptr && fclose(out) == 0 && ok;
-    if (!ok)
-        return c.session.fail("Cannot copy the upload to %s.", upload);
+    if (!copy_upload(c, upload))
+        return false;
     sal_apc_ap_fw_info_t info{};
-    uint32_t rc = fn(upload, c.args[1].c_str(), &info);
+    uint32_t rc = 0;
+    std::string why = first_error_line([&] { rc = fn(upload, c.args[1].c_str(), &info); });
+    unlink(upload); // consumed by the store; gone in any case
     result(c, "sal_apc_ap_fw_save", rc);
     if (rc == 0)
         show_fw_info(c, info);
+    else
+        c.session.print("why: %s\n", why.empty() ? "not given" : why.c_str());
     return true;
 }
 
@@ -565,7 +628,7 @@ constexpr Command kCallCommands[] = {
      "Call an exported service as the host does\n"
      "Access-point firmware store\n"
      "Store an uploaded image (sal_apc_ap_fw_save); the file itself is left alone\n"
-     "Image file on this machine\n"
+     "Image file on this machine: a regular file that fits in the sandbox's /tmp\n"
      "File name to store it under\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_list,
      "sim call apfw list",

@@ -1,6 +1,11 @@
 // Access-point firmware store: uploads in the header and the archive format, the listing
 // of the store and the upgrade count. Tools run with argument lists, never through a shell;
 // the uploaded file is streamed by them and never read into memory here.
+//
+// An accepted upload is built complete in the staging directory /tmp/apfw/.upload (the
+// listing skips dot names) and only then swapped for the store's entries, so that a failure
+// or a kill at any point leaves the old image or the complete new one listed. A refused or
+// failed upload says why in one line on standard error, beside the tools' own messages.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -9,13 +14,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "custom/sal.h"
 #include "sal/apfw_parse.h"
 #include "sal/shell.h"
+
+#ifndef CUSTOM_APFW_UNPACK_MARGIN
+#error "CUSTOM_APFW_UNPACK_MARGIN must be set by the build"
+#endif
 
 namespace {
 
@@ -24,22 +35,31 @@ using custom::apfw::Parts;
 
 constexpr const char STORE[] = "/tmp/apfw/";
 constexpr const char STORE_DIR[] = "/tmp/apfw";
-// An accepted upload waits here while the store is emptied; the listing skips dot names.
 constexpr const char STAGE_NAME[] = ".upload";
 constexpr const char STAGE[] = "/tmp/apfw/.upload";
+constexpr const char STAGE_PREFIX[] = "/tmp/apfw/.upload/";
+constexpr const char OLD_NAME[] = ".old";
+constexpr const char OLD[] = "/tmp/apfw/.upload/.old"; // the old entries during the swap
 constexpr const char UNTAR[] = "/tmp/apfw_untar";
 constexpr const char MD5_SCRATCH[] = "/tmp/apfw_md5";
 constexpr const char CHECK_PREFIX[] = "/tmp/apimgchk.";
 constexpr const char UPG_PREFIX[] = "/tmp/ap_upg_num.";
+constexpr const char TMP[] = "/tmp/";
+constexpr const char FILING[] = "cannot file the image: ";
+constexpr const char REFUSED[] = "archive refused: ";
 
 constexpr uint32_t OK = CUSTOM_OK;
 constexpr uint32_t REJECTED = static_cast<uint32_t>(CUSTOM_E_FAIL);
 constexpr size_t PATH_LEN = 512; // store paths are bounded by the name check
 constexpr size_t PIECE = 256;    // tool output is read in pieces of 255 characters
 constexpr size_t SUM_PIECE = 512;
+constexpr size_t LINE = 1024;    // a longer line of tar's listing refuses the archive
 constexpr size_t DIGEST_LEN = 32;
+// Room in /tmp that unpacking an archive for its check must leave to the rest of the system.
+constexpr uint64_t UNPACK_MARGIN = uint64_t{CUSTOM_APFW_UNPACK_MARGIN} * 1024;
 
 using Path = char[PATH_LEN];
+using Digest = char[DIGEST_LEN + 1];
 
 bool format(char *out, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 bool format(char *out, size_t size, const char *fmt, ...)
@@ -59,6 +79,24 @@ void copy_field(char *field, size_t size, std::string_view s)
     if (!s.empty())
         memcpy(field, s.data(), s.size() < size ? s.size() : size - 1);
 }
+
+// Says why an upload failed, "apfw: " + why + the first line of what, in one line on
+// standard error; what may come from the upload, so anything unprintable shows as "?".
+uint32_t refuse(const char *why, const char *what = "")
+{
+    char line[256];
+    int head = snprintf(line, sizeof line, "apfw: %s", why);
+    size_t n = head > 0 && static_cast<size_t>(head) < sizeof line ? static_cast<size_t>(head) : 0;
+    for (const char *c = what; *c != '\0' && *c != '\n' && n + 1 < sizeof line; ++c)
+        line[n++] = *c >= ' ' && *c <= '~' ? *c : '?';
+    line[n++] = '\n';
+    if (write(STDERR_FILENO, line, n) < 0) {
+        // standard error is closed: there is nobody to tell
+    }
+    return REJECTED;
+}
+
+uint32_t failed(const char *why) { return refuse(why, strerror(errno)); }
 
 // A path that begins with "-" is passed as "./-..." so that no tool takes it for an option.
 const char *operand(const char *path, Path buf)
@@ -84,7 +122,17 @@ FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status,
     return f;
 }
 
-// A tool's standard error in a file without a name, to learn whether it complained.
+// As run_to_scratch for a tool whose complaints mean nothing here: its output decides.
+FILE *run_quietly(const char *const argv[], const char *scratch)
+{
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    FILE *f = run_to_scratch(argv, scratch, nullptr, null);
+    if (null >= 0)
+        close(null);
+    return f;
+}
+
+// A tool's standard error in a file without a name, to learn whether and what it complained.
 class ErrorOutput {
 public:
     ErrorOutput() : f_(tmpfile()) {}
@@ -96,10 +144,11 @@ public:
     ErrorOutput(const ErrorOutput &) = delete;
     ErrorOutput &operator=(const ErrorOutput &) = delete;
     int fd() const { return f_ != nullptr ? fileno(f_) : -1; }
-    bool silent() const
+    // The first line of the complaint, or empty; false when there is none.
+    bool first_line(char (&line)[PIECE]) const
     {
-        struct stat st;
-        return f_ != nullptr && fstat(fileno(f_), &st) == 0 && st.st_size == 0;
+        line[0] = '\0';
+        return f_ == nullptr || (lseek(fileno(f_), 0, SEEK_SET) == 0 && fgets(line, sizeof line, f_) != nullptr);
     }
 
 private:
@@ -126,369 +175,180 @@ bool is_real_dir(const char *path)
     return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Empties the store, keeping only the waiting upload.
-void empty_store()
+// A check scratch file ("apimgchk." and a process id) of a process that no longer exists.
+bool stale_scratch(const char *name)
 {
-    DIR *d = opendir(STORE_DIR);
+    const char *prefix = CHECK_PREFIX + sizeof TMP - 1;
+    size_t n = strlen(prefix);
+    if (strncmp(name, prefix, n) != 0)
+        return false;
+    char *end;
+    long pid = strtol(name + n, &end, 10);
+    return end != name + n && *end == '\0' && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// What an upload killed on its way may have left: the fixed scratch names, the staging
+// directory and the check scratch files of processes that are gone.
+void clear_leftovers()
+{
+    remove_tree(UNTAR);
+    unlink(MD5_SCRATCH);
+    if (is_real_dir(STORE_DIR))
+        remove_tree(STAGE);
+    DIR *d = opendir(TMP);
     if (d == nullptr)
         return;
     while (const dirent *e = readdir(d)) {
-        std::string_view name = e->d_name;
         Path path;
-        if (name == "." || name == ".." || name == STAGE_NAME || !format(path, PATH_LEN, "%s%s", STORE, e->d_name))
-            continue;
-        remove_tree(path);
+        if (stale_scratch(e->d_name) && format(path, PATH_LEN, "%s%s", TMP, e->d_name))
+            unlink(path);
     }
     closedir(d);
 }
 
-// Moves the accepted upload next to the store before anything in the store is removed, so that
-// an upload that cannot be moved leaves the store as it was. The result is its new path.
-bool stage_upload(const char *path, const char *name, Path staged)
+// prefix + "part1-part2-part3-part4-part5" for the given first part.
+bool dir_name(Path out, const char *prefix, std::string_view part1, const Parts &p)
 {
-    if (mkdir(STORE_DIR, 0755) != 0 && errno != EEXIST)
-        return false;
-    if (!is_real_dir(STORE_DIR) || !format(staged, PATH_LEN, "%s/%s", STAGE, name))
-        return false;
-    remove_tree(STAGE);
-    if (mkdir(STAGE, 0700) != 0)
-        return false;
-    if (rename(path, staged) != 0) {
-        // Another file system: mv copies and removes the original.
-        bool elsewhere = errno == EXDEV;
-        Path op;
-        const char *src = operand(path, op);
-        const char *mv[] = {"mv", src, staged, nullptr};
-        if (!elsewhere || src == nullptr || custom::shell::run_args(mv, nullptr) != 0) {
-            remove_tree(STAGE);
-            return false;
-        }
-    }
-    return true;
-}
-
-// "/tmp/apfw/part1-part2-part3-part4-part5" for the given first part.
-bool store_dir(Path out, std::string_view part1, const Parts &p)
-{
-    return format(out, PATH_LEN, "%s%.*s-%.*s-%.*s-%.*s-%.*s", STORE, len(part1), part1.data(), len(p.part2),
+    return format(out, PATH_LEN, "%s%.*s-%.*s-%.*s-%.*s-%.*s", prefix, len(part1), part1.data(), len(p.part2),
                   p.part2.data(), len(p.part3), p.part3.data(), len(p.part4), p.part4.data(), len(p.part5),
                   p.part5.data());
 }
 
-int create_md5_file(const char *dir)
+// md5sum's digest of path. 487 when its output file cannot be made.
+uint32_t digest_of(const char *path, Digest digest)
 {
-    Path path;
-    if (!format(path, PATH_LEN, "%s/.md5", dir))
-        return -1;
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
-// dir/.md5 as md5sum prints it for dir/name.
-void write_md5(const char *dir, const char *name)
-{
-    Path file;
-    int fd = create_md5_file(dir);
-    if (fd < 0)
-        return;
-    if (format(file, PATH_LEN, "%s/%s", dir, name)) {
-        const char *argv[] = {"md5sum", file, nullptr};
-        custom::shell::run_args_fd(argv, fd, -1);
-    }
-    close(fd);
-}
-
-// dir/.md5 holding only a checksum text and a line end.
-void write_md5_text(const char *dir, std::string_view text)
-{
-    int fd = create_md5_file(dir);
-    if (fd < 0)
-        return;
-    FILE *f = fdopen(fd, "w");
-    if (f == nullptr) {
-        close(fd);
-        return;
-    }
-    fprintf(f, "%.*s\n", len(text), text.data());
-    fclose(f);
-}
-
-// Files the staged upload as dir/name.
-bool file_staged(const char *staged, const char *dir, const char *name)
-{
-    Path dest;
-    if (!format(dest, PATH_LEN, "%s/%s", dir, name))
-        return false;
-    mkdir(dir, 0755);
-    return rename(staged, dest) == 0;
-}
-
-// Fills the record from the parts and the image filed in dir; file_name stays as it was.
-uint32_t fill_record(sal_apc_ap_fw_info_t *r, const Parts &p, const char *dir, const char *name)
-{
-    copy_field(r->part1, sizeof r->part1, p.part1);
-    copy_field(r->part2, sizeof r->part2, p.part2);
-    copy_field(r->part3, sizeof r->part3, p.part3);
-    copy_field(r->part4, sizeof r->part4, p.part4);
-    copy_field(r->part5, sizeof r->part5, p.part5);
-    r->size = 0;
-    memset(r->time_text, 0, sizeof r->time_text);
-    memset(r->md5, 0, sizeof r->md5);
-
-    Path path;
-    struct stat st;
-    if (format(path, PATH_LEN, "%s/%s", dir, name) && stat(path, &st) == 0) {
-        r->size = static_cast<int32_t>(st.st_size);
-        snprintf(r->time_text, sizeof r->time_text, "%ld", static_cast<long>(st.st_atime));
-    }
-    FILE *f = format(path, PATH_LEN, "%s/.md5", dir) ? fopen(path, "r") : nullptr;
-    if (f == nullptr)
-        return CUSTOM_E_FILE_OPEN;
-    size_t n = fread(r->md5, 1, DIGEST_LEN, f);
-    r->md5[n] = '\0';
-    fclose(f);
-    return CUSTOM_OK;
-}
-
-// ---- header format ----
-
-// The header line that apheader prints for the upload: the last piece of its output.
-uint32_t read_header(const char *upload, char (&kept)[PIECE])
-{
-    Path scratch, op;
-    const char *src = operand(upload, op);
-    if (src == nullptr || !custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
-        return REJECTED;
-    const char *argv[] = {"apheader", "-e", src, nullptr};
-    FILE *f = run_to_scratch(argv, scratch, nullptr);
-    if (f == nullptr)
-        return CUSTOM_E_FILE_OPEN;
-    kept[0] = '\0';
-    char piece[PIECE];
-    while (fgets(piece, sizeof piece, f) != nullptr)
-        memcpy(kept, piece, sizeof piece);
-    close_scratch(f, scratch);
-    return kept[0] != '\0' ? OK : REJECTED;
-}
-
-// Files the image once per target: moved into the first target's directory, linked by its
-// absolute path into the others. last gets the directory written last.
-bool file_targets(const char *staged, const char *name, std::string_view targets, const Parts &p, Path last)
-{
-    Path first;
-    bool linked = false;
-    for (std::string_view t = custom::apfw::next_field(targets, ','); !t.empty();
-         t = custom::apfw::next_field(targets, ',')) {
-        if (!store_dir(last, t, p))
-            continue;
-        if (!linked) {
-            file_staged(staged, last, name);
-            format(first, PATH_LEN, "%s/%s", last, name);
-            linked = true;
-        } else {
-            Path link;
-            mkdir(last, 0755);
-            if (format(link, PATH_LEN, "%s/%s", last, name) && symlink(first, link) != 0)
-                return false;
-        }
-        write_md5(last, name);
-    }
-    return true;
-}
-
-} // namespace
-
-CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
-{
-    if (path == nullptr || name == nullptr)
-        return CUSTOM_E_NULL_PTR;
-    char line[PIECE];
-    uint32_t rc = read_header(path, line);
-    if (rc != CUSTOM_OK)
-        return rc;
-    Header h;
-    if (!custom::apfw::parse_header(line, name, h))
-        return REJECTED;
-    // Parts 3 and 4 are filed as "v" and "c" followed by the header's text.
-    char v3[PIECE], c4[PIECE];
-    snprintf(v3, sizeof v3, "v%.*s", len(h.parts.part3), h.parts.part3.data());
-    snprintf(c4, sizeof c4, "c%.*s", len(h.parts.part4), h.parts.part4.data());
-    Parts p{h.targets, h.parts.part2, v3, c4, h.parts.part5};
-    bool unsplit = custom::apfw::no_targets(h.targets);
-    if (!unsplit) {
-        std::string_view rest = h.targets;
-        p.part1 = custom::apfw::next_field(rest, ',');
-    }
-
-    Path staged, dir;
-    if (!stage_upload(path, name, staged))
-        return REJECTED;
-    empty_store();
-    if (unsplit) {
-        store_dir(dir, h.targets, p);
-        file_staged(staged, dir, name);
-        write_md5_text(dir, h.checksum);
-    } else if (!file_targets(staged, name, h.targets, p, dir)) {
-        remove_tree(STAGE);
-        return REJECTED;
-    }
-    remove_tree(STAGE);
-    return info == nullptr ? OK : fill_record(info, p, dir, name);
-}
-
-namespace {
-
-// ---- archive format ----
-
-// What the archive's plain listing shows: its FWINFO name and whether it carries "md5sums".
-struct Listing {
-    char fwinfo[PIECE];
-    bool sums;
-};
-
-// Runs tar on the upload with the given listing option, feeding every piece to scan and, when
-// listing is set, collecting the FWINFO and "md5sums" pieces into it. A listing that tar could
-// not finish (not an archive, cut short) or that reaches outside rejects the upload.
-uint32_t list_archive(const char *upload, const char *option, custom::apfw::ListingScan &scan, Listing *listing)
-{
-    Path scratch;
-    if (!custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
-        return REJECTED;
-    const char *argv[] = {"tar", option, upload, nullptr};
-    int status = -1;
-    ErrorOutput errors;
-    FILE *f = run_to_scratch(argv, scratch, &status, errors.fd());
-    if (f == nullptr)
-        return CUSTOM_E_FILE_OPEN;
-    char piece[PIECE];
-    while (fgets(piece, sizeof piece, f) != nullptr) {
-        scan.feed(piece);
-        if (listing == nullptr)
-            continue;
-        if (strncmp(piece, "FWINFO", 6) == 0)
-            memcpy(listing->fwinfo, piece, sizeof piece);
-        if (strncmp(piece, "md5sums", 7) == 0)
-            listing->sums = true;
-    }
-    close_scratch(f, scratch);
-    // tar warns when it rewrites a name (a leading "/" or "../" dropped) and then lists the
-    // rewritten name: a complaint of any kind refuses the archive.
-    return status == 0 && errors.silent() && !scan.hostile() ? OK : REJECTED;
-}
-
-// md5sum of one unpacked entry against its expected checksum.
-bool entry_matches(std::string_view entry, std::string_view expected)
-{
-    Path path;
-    if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()))
-        return false;
     const char *argv[] = {"md5sum", path, nullptr};
-    FILE *f = run_to_scratch(argv, MD5_SCRATCH, nullptr);
+    int status = -1;
+    FILE *f = run_to_scratch(argv, MD5_SCRATCH, &status);
     if (f == nullptr)
-        return false;
+        return CUSTOM_E_FILE_OPEN;
     char piece[PIECE];
-    bool ok = fgets(piece, sizeof piece, f) != nullptr && custom::apfw::digest_matches(piece, expected);
+    std::string_view d;
+    if (fgets(piece, sizeof piece, f) != nullptr && status == 0)
+        d = custom::apfw::md5sum_digest(piece);
+    copy_field(digest, DIGEST_LEN + 1, d);
     close_scratch(f, MD5_SCRATCH);
-    return ok;
+    return d.empty() ? refuse("md5sum failed: ", path) : OK;
 }
 
-// Every entry that "md5sums" names against its checksum, over an unpacked copy of the archive.
-bool sums_match(FILE *sums)
+// Writes a new file holding exactly text.
+bool write_new(const char *path, std::string_view text)
 {
-    char piece[SUM_PIECE];
-    while (fgets(piece, sizeof piece, sums) != nullptr) {
-        std::string_view entry, expected;
-        switch (custom::apfw::parse_sum_line(piece, entry, expected)) {
-        case custom::apfw::SumLine::skip:
-            continue;
-        case custom::apfw::SumLine::bad:
-            return false;
-        case custom::apfw::SumLine::check:
-            if (!entry_matches(entry, expected))
-                return false;
-        }
-    }
-    return true;
-}
-
-// Unpacks the archive into a fresh UNTAR and checks it against its "md5sums". The long listing
-// has already shown that nothing in it reaches outside UNTAR.
-bool verify_archive(const char *upload)
-{
-    remove_tree(UNTAR);
-    if (mkdir(UNTAR, 0700) != 0)
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    const char *argv[] = {"tar", "-C", UNTAR, "-zxvf", upload, nullptr};
-    bool ok = custom::shell::run_args(argv, "/dev/null") == 0;
-    Path sums_path;
-    FILE *sums = ok && format(sums_path, PATH_LEN, "%s/md5sums", UNTAR) ? fopen(sums_path, "r") : nullptr;
-    if (sums != nullptr) {
-        ok = sums_match(sums);
-        fclose(sums);
-    } else {
-        ok = false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+// Moves the upload to path; from another file system mv copies it and says why it could not.
+uint32_t move_upload(const char *upload, const char *path)
+{
+    if (rename(upload, path) == 0)
+        return OK;
+    if (errno != EXDEV)
+        return failed(FILING);
+    Path op;
+    const char *src = operand(upload, op);
+    const char *mv[] = {"mv", src, path, nullptr};
+    return src != nullptr && custom::shell::run_args(mv, nullptr) == 0 ? OK : refuse(FILING, "mv failed");
+}
+
+// Stages one directory of the upload, final path dir: the image moved into the first
+// (image still empty; then set to its final path), a link to it in every further one, and
+// ".md5": md5sum's listing of the image under its final path, or text and a line end.
+uint32_t stage_dir(const char *upload, const char *name, const char *dir, const std::string_view *text,
+                   Path image, Digest digest)
+{
+    Path staged, file;
+    if (!format(staged, PATH_LEN, "%s%s", STAGE_PREFIX, dir + sizeof STORE - 1) ||
+        !format(file, PATH_LEN, "%s/%s", staged, name))
+        return REJECTED;
+    if (mkdir(staged, 0755) != 0)
+        return failed(FILING);
+    uint32_t rc = OK;
+    if (image[0] == '\0') {
+        rc = move_upload(upload, file);
+        if (rc == OK && text == nullptr)
+            rc = digest_of(file, digest);
+        format(image, PATH_LEN, "%s/%s", dir, name);
+    } else if (symlink(image, file) != 0) {
+        return failed(FILING);
     }
-    remove_tree(UNTAR);
+    if (rc != OK)
+        return rc;
+    char listing[PATH_LEN + DIGEST_LEN + 4];
+    bool ok = text != nullptr ? format(listing, sizeof listing, "%.*s\n", len(*text), text->data())
+                              : format(listing, sizeof listing, "%s  %s/%s\n", digest, dir, name);
+    if (!ok || !format(file, PATH_LEN, "%s/.md5", staged) || !write_new(file, listing)) {
+        failed(FILING);
+        return CUSTOM_E_FILE_OPEN;
+    }
+    return OK;
+}
+
+// Moves every entry of from, but keep, into to; false at the first that cannot be moved.
+bool move_entries(const char *from, const char *to, const char *keep)
+{
+    DIR *d = opendir(from);
+    int into = open(to, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = d != nullptr && into >= 0;
+    while (const dirent *e = ok ? readdir(d) : nullptr) {
+        const char *n = e->d_name;
+        if (strcmp(n, ".") != 0 && strcmp(n, "..") != 0 && (keep == nullptr || strcmp(n, keep) != 0))
+            ok = renameat(dirfd(d), n, into, n) == 0;
+    }
+    if (into >= 0)
+        close(into);
+    if (d != nullptr)
+        closedir(d);
     return ok;
 }
 
-// The checks of an archive upload: listing, FWINFO name, name check and, with "md5sums", the
-// long listing and the checksums.
-uint32_t check_archive(const char *upload, const char *name, Listing &l, Parts &p)
+// Puts the staged directories in place of every entry of the store. The old entries wait
+// inside the staging directory until the new ones are in, and go back if they cannot be.
+uint32_t swap_in()
 {
-    custom::apfw::ListingScan names(false);
-    uint32_t rc = list_archive(upload, "-tzf", names, &l);
-    if (rc != CUSTOM_OK)
-        return rc;
-    if (l.fwinfo[0] == '\0' || !custom::apfw::parse_fwinfo(l.fwinfo, name, p))
-        return REJECTED;
-    if (!l.sums)
-        return CUSTOM_OK;
-    custom::apfw::ListingScan entries(true);
-    rc = list_archive(upload, "-tvzf", entries, nullptr);
-    if (rc != CUSTOM_OK)
-        return rc;
-    return verify_archive(upload) ? OK : REJECTED;
+    if (mkdir(OLD, 0700) != 0)
+        return failed(FILING);
+    bool out = move_entries(STORE_DIR, OLD, STAGE_NAME);
+    if (out && move_entries(STAGE, STORE_DIR, OLD_NAME))
+        return OK;
+    uint32_t rc = failed(FILING);
+    if (out) // the new ones that went in come out again
+        move_entries(STORE_DIR, STAGE, STAGE_NAME);
+    move_entries(OLD, STORE_DIR, nullptr);
+    return rc;
 }
 
-} // namespace
-
-CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+// Files the upload once per first part in parts1 (split at sep): built in the staging
+// directory, then swapped in. last gets the directory written last. Any failure leaves the
+// store as it was.
+uint32_t file_upload(const char *upload, const char *name, std::string_view parts1, char sep, const Parts &p,
+                     const std::string_view *text, Path last)
 {
-    if (path == nullptr || name == nullptr)
-        return CUSTOM_E_NULL_PTR;
-    Path op;
-    const char *upload = operand(path, op);
-    if (upload == nullptr)
-        return REJECTED;
-    Listing l{};
-    Parts p;
-    uint32_t rc = check_archive(upload, name, l, p);
-    if (rc != CUSTOM_OK)
-        return rc;
-
-    Path staged, dir;
-    if (!store_dir(dir, p.part1, p) || !stage_upload(path, name, staged))
-        return REJECTED;
-    empty_store();
-    file_staged(staged, dir, name);
-    write_md5(dir, name);
+    if (mkdir(STORE_DIR, 0755) != 0 && errno != EEXIST)
+        return failed(FILING);
+    if (!is_real_dir(STORE_DIR)) {
+        errno = ENOTDIR;
+        return failed(FILING);
+    }
+    if (mkdir(STAGE, 0700) != 0)
+        return failed(FILING);
+    Path image = "";
+    Digest digest = "";
+    uint32_t rc = OK;
+    for (std::string_view t = custom::apfw::next_field(parts1, sep); rc == OK && !t.empty();
+         t = custom::apfw::next_field(parts1, sep))
+        rc = dir_name(last, STORE, t, p) ? stage_dir(upload, name, last, text, image, digest) : REJECTED;
+    if (rc == OK)
+        rc = swap_in();
     remove_tree(STAGE);
-    return info == nullptr ? OK : fill_record(info, p, dir, name);
+    return rc;
 }
 
-CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
-{
-    uint32_t rc = sal_apc_ap_fw_save_bin2(path, name, info);
-    if (rc != CUSTOM_OK)
-        rc = sal_apc_ap_fw_save_bin1(path, name, info);
-    if (path != nullptr)
-        unlink(path);
-    return rc == CUSTOM_OK ? OK : REJECTED;
-}
+// ---- reading the store ----
 
-// ---- listing ----
-
-namespace {
 
 bool listed(const dirent *e) { return e->d_name[0] != '.'; }
 
@@ -551,7 +411,217 @@ bool list_entry(const char *entry, sal_apc_ap_fw_info_t *r)
     return true;
 }
 
+// Fills the record as the listing reads the store directory dir written last, but for
+// part1, the first target's, and file_name, which stays as it was.
+uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char *dir)
+{
+    char file_name[sizeof r->file_name];
+    memcpy(file_name, r->file_name, sizeof file_name);
+    bool listed = list_entry(dir + sizeof STORE - 1, r);
+    memcpy(r->file_name, file_name, sizeof file_name);
+    copy_field(r->part1, sizeof r->part1, part1);
+    return listed ? OK : static_cast<uint32_t>(CUSTOM_E_FILE_OPEN);
+}
+
+// ---- header format ----
+
+// The header line that apheader prints for the upload: the last piece of its output. Not
+// inlined, so that its buffers are off the stack before the filing.
+[[gnu::noinline]] uint32_t read_header(const char *upload, char (&kept)[PIECE])
+{
+    Path scratch, op;
+    const char *src = operand(upload, op);
+    if (src == nullptr || !custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
+        return REJECTED;
+    const char *argv[] = {"apheader", "-e", src, nullptr};
+    FILE *f = run_quietly(argv, scratch);
+    if (f == nullptr)
+        return CUSTOM_E_FILE_OPEN;
+    kept[0] = '\0';
+    char piece[PIECE];
+    while (fgets(piece, sizeof piece, f) != nullptr)
+        memcpy(kept, piece, sizeof piece);
+    close_scratch(f, scratch);
+    return kept[0] != '\0' ? OK : REJECTED;
+}
+
 } // namespace
+
+CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    if (path == nullptr || name == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    clear_leftovers();
+    char line[PIECE];
+    uint32_t rc = read_header(path, line);
+    if (rc != CUSTOM_OK)
+        return rc;
+    Header h;
+    if (!custom::apfw::parse_header(line, name, h))
+        return custom::apfw::valid_name(name) ? refuse("malformed header: ", line) : refuse("name refused: ", name);
+    // Parts 3 and 4 are filed as "v" and "c" followed by the header's text.
+    char v3[custom::apfw::PART_MAX + 1], c4[custom::apfw::PART_MAX + 1]; // the parts fit with their letter
+    snprintf(v3, sizeof v3, "v%.*s", len(h.parts.part3), h.parts.part3.data());
+    snprintf(c4, sizeof c4, "c%.*s", len(h.parts.part4), h.parts.part4.data());
+    Parts p{h.targets, h.parts.part2, v3, c4, h.parts.part5};
+    // A list of only commas is filed once, unsplit, with the header's checksum text.
+    bool unsplit = custom::apfw::no_targets(h.targets);
+    std::string_view rest = h.targets;
+    if (!unsplit)
+        p.part1 = custom::apfw::next_field(rest, ',');
+    Path dir;
+    rc = file_upload(path, name, h.targets, unsplit ? '\0' : ',', p, unsplit ? &h.checksum : nullptr, dir);
+    if (rc != CUSTOM_OK)
+        return rc;
+    return info == nullptr ? OK : fill_record(info, p.part1, dir);
+}
+
+namespace {
+
+// ---- archive format ----
+
+// Lists the archive once ("tar -tvzf") into l. A line that is not an entry, a complaint of
+// tar's (it warns when it rewrites a name, a leading "/" dropped, and lists the rewritten
+// one) or a listing it could not finish refuses the upload. Not inlined, so that its line
+// buffers are off the stack before the filing.
+[[gnu::noinline]] uint32_t list_archive(const char *upload, custom::apfw::Listing &l)
+{
+    Path scratch;
+    if (!custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
+        return REJECTED;
+    const char *argv[] = {"tar", "-tvzf", upload, nullptr};
+    int status = -1;
+    ErrorOutput errors;
+    FILE *f = run_to_scratch(argv, scratch, &status, errors.fd());
+    if (f == nullptr)
+        return CUSTOM_E_FILE_OPEN;
+    char line[LINE];
+    bool parsed = true;
+    while (parsed && fgets(line, sizeof line, f) != nullptr) {
+        char *end = strchr(line, '\n');
+        custom::apfw::Entry e;
+        parsed = end != nullptr && (*end = '\0', custom::apfw::parse_entry(line, e));
+        if (parsed)
+            custom::apfw::add_entry(l, e);
+    }
+    close_scratch(f, scratch);
+    char complaint[PIECE];
+    if (errors.first_line(complaint) || status != 0)
+        return refuse(REFUSED, complaint);
+    return parsed ? OK : refuse(REFUSED, line);
+}
+
+// Whether /tmp holds what the listing says the archive unpacks to (a block per entry on
+// top of the sizes), with the margin left over.
+bool room_to_unpack(const custom::apfw::Listing &l)
+{
+    struct statvfs vfs;
+    if (statvfs(TMP, &vfs) != 0)
+        return false;
+    uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    uint64_t overhead = static_cast<uint64_t>(l.entries) * vfs.f_frsize + UNPACK_MARGIN;
+    return l.bytes <= room && room - l.bytes >= overhead;
+}
+
+// Every entry that "md5sums" names against its checksum, over an unpacked copy of the archive.
+uint32_t sums_match(FILE *sums)
+{
+    char piece[SUM_PIECE];
+    while (fgets(piece, sizeof piece, sums) != nullptr) {
+        std::string_view entry, expected;
+        switch (custom::apfw::parse_sum_line(piece, entry, expected)) {
+        case custom::apfw::SumLine::skip:
+            continue;
+        case custom::apfw::SumLine::bad:
+            return refuse("bad md5sums line: ", piece);
+        case custom::apfw::SumLine::check:
+            break;
+        }
+        Path path;
+        Digest digest;
+        if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()) || digest_of(path, digest) != OK)
+            return REJECTED;
+        if (!custom::apfw::same_digest(digest, expected))
+            return refuse("wrong checksum: ", path);
+    }
+    return OK;
+}
+
+// Unpacks the archive into a fresh UNTAR and checks it against its "md5sums". The listing
+// has already shown that nothing in it reaches outside UNTAR and that it fits.
+[[gnu::noinline]] uint32_t verify_archive(const char *upload)
+{
+    const char *argv[] = {"tar", "-C", UNTAR, "-zxvf", upload, nullptr};
+    bool unpacked = mkdir(UNTAR, 0700) == 0 && custom::shell::run_args(argv, "/dev/null") == 0;
+    uint32_t rc = unpacked ? OK : refuse("cannot unpack");
+    Path sums_path;
+    FILE *sums = rc == OK && format(sums_path, PATH_LEN, "%s/md5sums", UNTAR) ? fopen(sums_path, "r") : nullptr;
+    struct stat st;
+    if (sums != nullptr && fstat(fileno(sums), &st) == 0 && S_ISREG(st.st_mode))
+        rc = sums_match(sums);
+    else if (rc == OK)
+        rc = refuse("md5sums unreadable");
+    if (sums != nullptr)
+        fclose(sums);
+    remove_tree(UNTAR);
+    return rc;
+}
+
+// The checks of an archive upload, all before anything is unpacked but the last: the
+// listing, the FWINFO name and the name check and, with "md5sums", room and checksums.
+uint32_t check_archive(const char *upload, const char *name, custom::apfw::Listing &l, Parts &p)
+{
+    uint32_t rc = list_archive(upload, l);
+    if (rc != CUSTOM_OK)
+        return rc;
+    if (l.outside || (l.sums && l.unsafe))
+        return refuse("entry refused: ", l.refused);
+    if (l.fwinfo[0] == '\0')
+        return refuse(REFUSED, "no FWINFO entry");
+    if (!custom::apfw::parse_fwinfo(l.fwinfo, name, p))
+        return custom::apfw::valid_name(name) ? refuse("malformed FWINFO name: ", l.fwinfo)
+                                              : refuse("name refused: ", name);
+    if (!l.sums)
+        return CUSTOM_OK;
+    if (!room_to_unpack(l))
+        return refuse("no room to unpack");
+    return verify_archive(upload);
+}
+
+} // namespace
+
+CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    if (path == nullptr || name == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    clear_leftovers();
+    Path op;
+    const char *upload = operand(path, op);
+    if (upload == nullptr)
+        return REJECTED;
+    custom::apfw::Listing l{};
+    Parts p;
+    uint32_t rc = check_archive(upload, name, l, p);
+    if (rc != CUSTOM_OK)
+        return rc;
+    Path dir;
+    rc = file_upload(path, name, p.part1, ',', p, nullptr, dir);
+    if (rc != CUSTOM_OK)
+        return rc;
+    return info == nullptr ? OK : fill_record(info, p.part1, dir);
+}
+
+CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    uint32_t rc = sal_apc_ap_fw_save_bin2(path, name, info);
+    if (rc != CUSTOM_OK)
+        rc = sal_apc_ap_fw_save_bin1(path, name, info);
+    if (path != nullptr)
+        unlink(path);
+    return rc == CUSTOM_OK ? OK : REJECTED;
+}
+
+// ---- listing ----
 
 CUSTOM_API uint32_t sal_apc_ap_fw_info_get(sal_apc_ap_fw_info_t **list, uint32_t *count)
 {
@@ -602,10 +672,7 @@ CUSTOM_API uint32_t sal_apc_ap_upg_num_get(void)
     if (!custom::shell::pid_name(scratch, sizeof scratch, UPG_PREFIX))
         return 0;
     const char *argv[] = {"wum", "wtpflag", "--flag", "2", nullptr};
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    FILE *f = run_to_scratch(argv, scratch, nullptr, null);
-    if (null >= 0)
-        close(null);
+    FILE *f = run_quietly(argv, scratch);
     if (f == nullptr)
         return 0;
     char piece[64];

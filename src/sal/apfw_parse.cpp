@@ -1,6 +1,9 @@
 // Access-point firmware store: field splitting, name checks and archive text rules.
 #include "sal/apfw_parse.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace custom::apfw {
 namespace {
 
@@ -8,11 +11,11 @@ constexpr size_t DIGEST_LEN = 32;
 
 std::string_view view(const char *p, size_t n) { return std::string_view(p, n); }
 
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool name_char(char c, bool dash) { return is_alnum(c) || c == '.' || c == '_' || c == '+' || (dash && c == '-'); }
 
@@ -23,8 +26,6 @@ bool only_chars(std::string_view s, bool dash)
             return false;
     return true;
 }
-
-bool dot_or_dotdot(std::string_view s) { return s == "." || s == ".."; }
 
 bool hex_digest(std::string_view s)
 {
@@ -55,6 +56,15 @@ bool valid_targets(std::string_view targets)
         if (!valid_part(t))
             return false;
     return true;
+}
+
+int len(std::string_view s) { return static_cast<int>(s.size()); }
+
+// The stored name and parts 2 to 5; parts 3 and 4 get a prefix of that many letters.
+bool valid_parts(std::string_view name, const Parts &p, size_t prefix)
+{
+    return valid_name(name) && valid_part(p.part2) && valid_part(p.part3, PART_MAX - prefix) &&
+           valid_part(p.part4, PART_MAX - prefix) && valid_part(p.part5);
 }
 
 } // namespace
@@ -92,13 +102,13 @@ bool flag_passes(const Fields &f)
 
 bool valid_part(std::string_view s, size_t max)
 {
-    return !s.empty() && s.size() <= max && only_chars(s, false) && !dot_or_dotdot(s);
+    return !s.empty() && s.size() <= max && s[0] != '.' && only_chars(s, false);
 }
 
 bool valid_name(std::string_view name)
 {
-    return !name.empty() && name.size() <= FILE_NAME_MAX && name[0] != '-' && only_chars(name, true) &&
-           !dot_or_dotdot(name);
+    return !name.empty() && name.size() <= FILE_NAME_MAX && name[0] != '-' && name[0] != '.' &&
+           only_chars(name, true);
 }
 
 bool no_targets(std::string_view targets)
@@ -116,9 +126,7 @@ bool parse_header(std::string_view line, std::string_view name, Header &out)
     h.parts = Parts{{}, f.at[1], f.at[2], f.at[3], f.at[4]};
     h.checksum = f.count >= 6 ? f.at[5] : std::string_view();
     // Parts 3 and 4 are filed with a one-letter prefix that counts against the field.
-    if (!valid_name(name) || !valid_targets(h.targets) || !valid_part(h.parts.part2) ||
-        !valid_part(h.parts.part3, PART_MAX - 1) || !valid_part(h.parts.part4, PART_MAX - 1) ||
-        !valid_part(h.parts.part5))
+    if (!valid_targets(h.targets) || !valid_parts(name, h.parts, 1))
         return false;
     out = h;
     return true;
@@ -133,8 +141,7 @@ bool parse_fwinfo(std::string_view piece, std::string_view name, Parts &out)
     if (f.count < 7 || f.at[5] != "CAPWAP")
         return false;
     Parts p{f.at[1], f.at[2], f.at[3], f.at[6], f.at[4]};
-    if (!valid_name(name) || !valid_part(p.part1) || !valid_part(p.part2) || !valid_part(p.part3) ||
-        !valid_part(p.part4) || !valid_part(p.part5))
+    if (!valid_part(p.part1) || !valid_parts(name, p, 0))
         return false;
     out = p;
     return true;
@@ -159,14 +166,24 @@ SumLine parse_sum_line(std::string_view piece, std::string_view &name, std::stri
     return SumLine::check;
 }
 
-bool digest_matches(std::string_view output, std::string_view expected)
+std::string_view md5sum_digest(std::string_view output)
 {
-    if (output.size() < DIGEST_LEN || !hex_digest(expected))
+    if (output.size() < DIGEST_LEN || !hex_digest(view(output.data(), DIGEST_LEN)))
+        return {};
+    if (output.size() > DIGEST_LEN && output[DIGEST_LEN] != ' ' && output[DIGEST_LEN] != '\n')
+        return {};
+    return view(output.data(), DIGEST_LEN);
+}
+
+bool same_digest(std::string_view a, std::string_view b)
+{
+    if (a.size() != DIGEST_LEN || b.size() != DIGEST_LEN)
         return false;
+    // Hexadecimal digits differ in case by one bit, which digits have set already.
     for (size_t i = 0; i < DIGEST_LEN; ++i)
-        if (!is_hex(output[i]) || lower(output[i]) != lower(expected[i]))
+        if ((a[i] | 0x20) != (b[i] | 0x20))
             return false;
-    return output.size() == DIGEST_LEN || output[DIGEST_LEN] == ' ' || output[DIGEST_LEN] == '\n';
+    return true;
 }
 
 bool path_stays_inside(std::string_view path)
@@ -179,34 +196,58 @@ bool path_stays_inside(std::string_view path)
     return true;
 }
 
-void ListingScan::end_word()
+bool parse_entry(const char *line, Entry &out)
 {
-    if (word_len_ == 2 && word_dots_)
-        hostile_ = true;
-    word_len_ = 0;
-    word_dots_ = true;
+    // Mode, one blank, owner/group, blanks, size, one blank, date, one blank, time.
+    char mode[11], size[20];
+    int end = 0;
+    if (sscanf(line,
+               "%10[-a-zA-Z]%*1[ ]%*[^ /]/%*[^ /]%*[ ]%19[0-9]%*1[ ]%*4[0-9]-%*2[0-9]-%*2[0-9]%*1[ ]"
+               "%*2[0-9]:%*2[0-9]:%*2[0-9]%n",
+               mode, size, &end) != 2 ||
+        end == 0 || line[end] != ' ')
+        return false;
+    if (strlen(mode) != 10 || strchr("-dlcbps", mode[0]) == nullptr)
+        return false;
+    for (const char *m = mode + 1; *m != '\0'; ++m)
+        if (strchr("-rwxsStT", *m) == nullptr)
+            return false;
+    Entry e;
+    e.type = mode[0];
+    for (const char *d = size; *d != '\0'; ++d)
+        e.size = e.size * 10 + static_cast<uint64_t>(*d - '0');
+    const char *name = line + end + 1;
+    const char *arrow = strstr(name, " -> ");
+    e.name = arrow != nullptr ? view(name, static_cast<size_t>(arrow - name)) : std::string_view(name);
+    if (arrow != nullptr) {
+        e.target = arrow + 4;
+        if (e.target.empty() || strstr(arrow + 4, " -> ") != nullptr || (e.type != 'l' && e.type != '-'))
+            return false;
+    } else if (e.type == 'l') {
+        return false;
+    }
+    if (e.name.empty())
+        return false;
+    out = e;
+    return true;
 }
 
-// A word ends at "/", a line end and, in a long listing, a blank; a ".." word is a parent
-// part of some name or link target. A name or target starts a line or, in a long listing,
-// follows a blank, so a "/" there makes it absolute. In a long listing each line starts with
-// the entry's type letter.
-void ListingScan::feed(std::string_view piece)
+void add_entry(Listing &l, const Entry &e)
 {
-    for (char c : piece) {
-        if (long_ && line_start_ && c != '\n' && c != '-' && c != 'd' && c != 'l' && c != 'h')
-            hostile_ = true;
-        if (c == '/' && (line_start_ || (long_ && prev_ == ' ')))
-            hostile_ = true;
-        if (c == '/' || c == '\n' || (long_ && c == ' ')) {
-            end_word();
-        } else {
-            ++word_len_;
-            word_dots_ = word_dots_ && c == '.';
-        }
-        line_start_ = c == '\n';
-        prev_ = c;
-    }
+    // A top-level name holds no "/" but a directory's trailing one. The name is never empty
+    // and is followed by a blank or the end of the line, so a prefix compares within it.
+    bool top = e.name.find('/') >= e.name.size() - 1;
+    if (top && strncmp(e.name.data(), "FWINFO", 6) == 0)
+        snprintf(l.fwinfo, sizeof l.fwinfo, "%.*s\n", len(e.name), e.name.data());
+    l.sums = l.sums || (top && strncmp(e.name.data(), "md5sums", 7) == 0);
+    bool outside = !path_stays_inside(e.name);
+    bool unsafe = strchr("-dl", e.type) == nullptr || (!e.target.empty() && !path_stays_inside(e.target));
+    if ((outside && !l.outside) || (unsafe && !l.unsafe && !l.outside))
+        snprintf(l.refused, sizeof l.refused, "%.*s", len(e.name), e.name.data());
+    l.outside = l.outside || outside;
+    l.unsafe = l.unsafe || unsafe;
+    l.bytes = l.bytes + e.size < l.bytes ? UINT64_MAX : l.bytes + e.size;
+    ++l.entries;
 }
 
 } // namespace custom::apfw

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace custom::apfw {
@@ -40,7 +41,8 @@ struct Header {
 // Seventh-field rule: one character other than "Y" rejects, anything else passes.
 bool flag_passes(const Fields &f);
 
-// A directory-name part: letters, digits, ".", "_", "+"; not "." or ".."; 1 to max characters.
+// A directory-name part: letters, digits, ".", "_", "+", not beginning with "." (the listing
+// skips such names); 1 to max characters.
 bool valid_part(std::string_view s, size_t max = PART_MAX);
 // The stored file name: as a part, also "-" though not first, up to FILE_NAME_MAX characters.
 bool valid_name(std::string_view name);
@@ -62,33 +64,45 @@ enum class SumLine { skip, bad, check };
 // entry name that is absolute or holds a ".." part. check: name and expected are set.
 SumLine parse_sum_line(std::string_view piece, std::string_view &name, std::string_view &expected);
 
-// First piece of md5sum output against an expected checksum, letter case aside.
-bool digest_matches(std::string_view output, std::string_view expected);
+// The digest at the start of md5sum's output: 32 hexadecimal digits ending the output or
+// followed by a blank or a line end. Empty when the output does not begin so.
+std::string_view md5sum_digest(std::string_view output);
+
+// Two digests of 32 hexadecimal digits, as md5sum_digest and parse_sum_line give them, alike
+// but for letter case.
+bool same_digest(std::string_view a, std::string_view b);
 
 // A relative path that stays below its starting directory: not absolute, no ".." part.
 bool path_stays_inside(std::string_view path);
 
-// Watches an archive listing, fed in pieces, for entries that could write outside the
-// directory they are unpacked in: absolute names, ".." parts and, in a long listing
-// ("tar -tv"), link targets of the same kinds and entries that are not files, directories
-// or links. Only ever errs towards refusing.
-class ListingScan {
-public:
-    explicit ListingScan(bool long_listing) : long_(long_listing) {}
-    void feed(std::string_view piece);
-    // True once anything suspicious was seen, a ".." at the very end included.
-    bool hostile() const { return hostile_ || (word_len_ == 2 && word_dots_); }
-
-private:
-    void end_word();
-
-    bool long_;
-    bool hostile_ = false;
-    bool line_start_ = true;
-    char prev_ = '\n';
-    size_t word_len_ = 0;
-    bool word_dots_ = true; // the current word is only dots so far
+// One line of busybox tar's verbose listing ("tar -tv"), zero-terminated without its line end:
+//   MODE OWNER/GROUP SIZE YYYY-MM-DD HH:MM:SS NAME[ -> TARGET]
+// SIZE right-aligned after one or more blanks; TARGET for symbolic links ("l") and hard
+// links (shown as files).
+struct Entry {
+    char type = 0; // first letter of MODE: '-', 'd', 'l', 'c', 'b', 'p' or 's'
+    uint64_t size = 0;
+    std::string_view name;   // both point into the line
+    std::string_view target; // empty: not a link
 };
+// False for any other line: an owner or group holding a blank, a name holding " -> ", a
+// link without target, one of tar's warnings, a cut line.
+bool parse_entry(const char *line, Entry &out);
+
+// What one pass over an archive's verbose listing shows, entry by entry (add_entry).
+struct Listing {
+    // The last top-level entry beginning with "FWINFO", as the plain listing prints it: its
+    // name and a line end, at most 255 characters.
+    char fwinfo[256];
+    bool sums;     // a top-level entry beginning with "md5sums"
+    bool outside;  // a name that is absolute or holds a ".." part
+    bool unsafe;   // unpacking would leave the directory (a link target that is absolute or
+                   // holds ".."), or make something other than a file, directory or link
+    uint64_t bytes; // the listed sizes, summed (saturating)
+    uint32_t entries;
+    char refused[64]; // the first entry that set outside or unsafe, cut short
+};
+void add_entry(Listing &l, const Entry &e);
 
 } // namespace custom::apfw
 

@@ -1,17 +1,28 @@
 // Access-point firmware store, run inside the sandbox against the real busybox tar, gzip and
 // md5sum and the stand-ins apheader and wum: uploads in both formats, the checks that refuse
-// hostile archives, the listing of the store and the upgrade count.
+// hostile archives and names, full file systems, failing and killed tools, an upload killed
+// at each of its steps, the listing of the store and the upgrade count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <unistd.h>
 
 #include "custom/sal.h"
@@ -68,10 +79,11 @@ std::vector<std::string> store_dirs()
     return v;
 }
 
+// The real md5sum, whatever a test put first on PATH.
 std::string md5_of(const std::string &path)
 {
     std::string out;
-    sandbox::run({"md5sum", path}, &out);
+    sandbox::run({"/bin/md5sum", path}, &out);
     return out.substr(0, 32);
 }
 
@@ -138,29 +150,35 @@ struct RawEntry {
 
 void octal(char *field, size_t width, size_t value) { snprintf(field, width, "%0*zo", int(width - 1), value); }
 
+// One ustar header block.
+std::string ustar_header(const std::string &name, char type, size_t size, const std::string &link = "")
+{
+    char h[512] = {};
+    snprintf(h, 100, "%s", name.c_str());
+    octal(h + 100, 8, type == '5' ? 0755 : 0644);
+    octal(h + 108, 8, 0);
+    octal(h + 116, 8, 0);
+    octal(h + 124, 12, size);
+    octal(h + 136, 12, 1700000000);
+    h[156] = type;
+    snprintf(h + 157, 100, "%s", link.c_str());
+    memcpy(h + 257, "ustar", 6);
+    memcpy(h + 263, "00", 2);
+    memset(h + 148, ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : h)
+        sum += c;
+    snprintf(h + 148, 8, "%06o", sum);
+    return std::string(h, sizeof h);
+}
+
 std::string raw_archive(const std::string &name, const std::vector<RawEntry> &entries)
 {
     std::string tar;
     for (auto &e : entries) {
-        char h[512] = {};
-        snprintf(h, 100, "%s", e.name.c_str());
-        octal(h + 100, 8, e.type == '5' ? 0755 : 0644);
-        octal(h + 108, 8, 0);
-        octal(h + 116, 8, 0);
         bool file = e.type == '0';
-        octal(h + 124, 12, file ? e.data_or_link.size() : 0);
-        octal(h + 136, 12, 1700000000);
-        h[156] = e.type;
-        if (e.type == '1' || e.type == '2')
-            snprintf(h + 157, 100, "%s", e.data_or_link.c_str());
-        memcpy(h + 257, "ustar", 6);
-        memcpy(h + 263, "00", 2);
-        memset(h + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : h)
-            sum += c;
-        snprintf(h + 148, 8, "%06o", sum);
-        tar.append(h, 512);
+        bool link = e.type == '1' || e.type == '2';
+        tar += ustar_header(e.name, e.type, file ? e.data_or_link.size() : 0, link ? e.data_or_link : "");
         if (file) {
             tar += e.data_or_link;
             tar.append((512 - e.data_or_link.size() % 512) % 512, '\0');
@@ -175,16 +193,97 @@ std::string raw_archive(const std::string &name, const std::vector<RawEntry> &en
     return path;
 }
 
+// Scripts standing in for the tools, first on PATH (outside /tmp, which a test may cover).
+const std::string kFakeBin = "/var/run/fakebin";
+
+void fake_tool(const std::string &tool, const std::string &script)
+{
+    fs::create_directories(kFakeBin);
+    const std::string path = kFakeBin + "/" + tool;
+    ASSERT_TRUE(write_file(path, "#!/bin/sh\n" + script));
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+// tar, recording each command line in tar.log; whether it ever unpacked.
+void record_tar() { fake_tool("tar", "echo \"$*\" >> " + kFakeBin + "/tar.log\nexec /bin/tar \"$@\"\n"); }
+bool tar_unpacked() { return read_file(kFakeBin + "/tar.log").find("-zxvf") != std::string::npos; }
+
+// What fn wrote on standard error: the library's one-line reasons and the tools' messages.
+std::string stderr_of(const std::function<void()> &fn)
+{
+    const std::string file = kFakeBin + "/stderr";
+    fs::create_directories(kFakeBin);
+    fflush(stderr);
+    int saved = dup(2);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    fn();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return read_file(file);
+}
+
+// A tmpfs of its own over path, to fill up; removed with the object.
+class SmallFs {
+public:
+    SmallFs(const std::string &path, const std::string &options) : path_(path)
+    {
+        fs::create_directories(path);
+        mounted_ = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallFs()
+    {
+        if (mounted_)
+            umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFs(const SmallFs &) = delete;
+    SmallFs &operator=(const SmallFs &) = delete;
+    bool mounted() const { return mounted_; }
+    bool remount(const std::string &options)
+    {
+        return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+
+private:
+    std::string path_;
+    bool mounted_;
+};
+
+#define REQUIRE_MOUNTED(small)                                                                   \
+    if (!(small).mounted())                                                                     \
+    GTEST_SKIP() << "cannot mount a tmpfs in this sandbox: " << strerror(errno)
+
+struct StatFs {
+    uint64_t free_bytes, free_inodes, used_inodes;
+};
+StatFs stat_fs(const std::string &path)
+{
+    struct statvfs v {};
+    EXPECT_EQ(statvfs(path.c_str(), &v), 0);
+    return {uint64_t{v.f_bavail} * v.f_frsize, v.f_favail, v.f_files - v.f_ffree};
+}
+
 class FwStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fs::remove_all(kStore);
         fs::remove_all(kUp);
+        fs::remove_all(kFakeBin);
         sandbox::clear_log("apheader");
         sandbox::clear_log("wum");
         memset(&rec_, 0, sizeof rec_);
         strcpy(rec_.file_name, "untouched");
+        const char *path = getenv("PATH");
+        path_ = path != nullptr ? path : "/bin";
+        setenv("PATH", (kFakeBin + ":" + path_).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", path_.c_str(), 1);
+        fs::remove_all(kFakeBin);
     }
 
     // Files a first image so that rejections can show the store kept it.
@@ -197,6 +296,7 @@ protected:
     }
 
     sal_apc_ap_fw_info_t rec_;
+    std::string path_;
 };
 
 // ---- header format ----
@@ -205,8 +305,10 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
 {
     std::string up = image("a.img", "A,B-model-1.2-7-ext-0123-Y\n");
     ASSERT_EQ(save(up, "fw.bin", &rec_), 0u);
-
     const std::string a = kStore + "A-model-v1.2-c7-ext", b = kStore + "B-model-v1.2-c7-ext";
+    struct stat st; // before the reads below may move the access time on
+    ASSERT_EQ(stat((b + "/fw.bin").c_str(), &st), 0);
+
     EXPECT_EQ(store_dirs(), (std::vector<std::string>{"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext"}));
     EXPECT_FALSE(is_link(a + "/fw.bin"));
     EXPECT_EQ(read_file(a + "/fw.bin"), "LCIMG1 27\nA,B-model-1.2-7-ext-0123-Y\npayload\n");
@@ -222,8 +324,6 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
     EXPECT_STREQ(rec_.part4, "c7");
     EXPECT_STREQ(rec_.part5, "ext");
     EXPECT_STREQ(rec_.file_name, "untouched");
-    struct stat st;
-    ASSERT_EQ(stat((b + "/fw.bin").c_str(), &st), 0);
     EXPECT_EQ(rec_.size, st.st_size);
     EXPECT_EQ(std::string(rec_.time_text), std::to_string(st.st_atime));
     EXPECT_EQ(std::string(rec_.md5), md5_of(a + "/fw.bin"));
@@ -257,6 +357,8 @@ TEST_F(FwStore, HeaderFieldsFlagAndNamesDecideAcceptance)
         {"A/x-m-1-2-e", nullptr, "slash in a target"},
         {"A,../x-m-1-2-e", nullptr, "slash and dot-dot in the second target"},
         {"..-m-1-2-e", nullptr, "dot-dot target"},
+        {".x-m-1-2-e", nullptr, "target beginning with a dot: never listed"},
+        {"A,.x-m-1-2-e", nullptr, "second target beginning with a dot"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -303,7 +405,7 @@ TEST_F(FwStore, UploadNamedLikeAnOptionIsPassedAsAPath)
 TEST_F(FwStore, StoredFileNameIsChecked)
 {
     Tree before = previous();
-    for (const char *name : {"", "-x", "..", "a/b", "a b"}) {
+    for (const char *name : {"", "-x", "..", "a/b", "a b", ".md5", ".upload", ".hidden"}) {
         EXPECT_EQ(save(image("n.img", "A-m-1-2-e"), name, nullptr), REJECTED) << name;
         EXPECT_EQ(save(good_archive(), name, nullptr), REJECTED) << name;
     }
@@ -350,6 +452,10 @@ TEST_F(FwStore, ScratchFilesDoNotFollowPlantedLinks)
 }
 
 // ---- archive format ----
+
+// 255 characters of directories: the plain listing's next piece of this line would begin
+// with what follows.
+const std::string kLongDir = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(52, 'f') + "/";
 
 TEST_F(FwStore, ArchiveWithChecksumsIsVerifiedAndFiled)
 {
@@ -411,8 +517,17 @@ TEST_F(FwStore, ArchiveChecksumsMustMatchExactly)
 
 TEST_F(FwStore, ArchiveWithoutChecksumsIsFiledUnverified)
 {
+    record_tar();
     ASSERT_EQ(save(archive("u.tgz", {{"fw.bin", kPayload}, {kFwinfo, "ignored"}}), "fw.tgz", nullptr), 0u);
     EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    EXPECT_FALSE(tar_unpacked());
+    // Only whole top-level names count: a nested FWINFO or md5sums is an ordinary entry.
+    ASSERT_EQ(save(archive("n.tgz", {{kFwinfo, ""}, {kLongDir + "FWINFO-X-m-1-e-CAPWAP-c.txt", ""},
+                                     {"d/md5sums", "x"}}),
+                   "fw.tgz", nullptr),
+              0u);
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    EXPECT_FALSE(tar_unpacked());
 }
 
 TEST_F(FwStore, ArchiveNameAndContentRejections)
@@ -433,6 +548,9 @@ TEST_F(FwStore, ArchiveNameAndContentRejections)
         {archive("n.tgz", {{"fw.bin", kPayload}}), "no FWINFO"},
         {archive("d.tgz", {{"top/" + kFwinfo, ""}}), "FWINFO not at the top"},
         {archive("p.tgz", {{"FWINFO-T/1-model-2.1-ext-CAPWAP-c9.txt/x", ""}}), "slash in a part"},
+        {archive("t.tgz", {{"FWINFO-.T1-model-2.1-ext-CAPWAP-c9.txt", ""}}), "first part beginning with a dot"},
+        {archive("nest.tgz", {{kLongDir + kFwinfo, ""}, {"fw.bin", kPayload}}),
+         "FWINFO only after 255 characters of a nested name"},
         {(write_file(kUp + "plain", "FWINFO-T1-model-2.1-ext-CAPWAP-c9.txt\n"), kUp + "plain"), "not gzip"},
         {(write_file(kUp + "empty", ""), kUp + "empty"), "empty file"},
         {(write_file(kUp + "cut.tgz", cut), kUp + "cut.tgz"), "truncated archive"},
@@ -444,6 +562,26 @@ TEST_F(FwStore, ArchiveNameAndContentRejections)
     EXPECT_EQ(tree(kStore), before);
 }
 
+TEST_F(FwStore, ARefusedUploadSaysWhyInOneLine)
+{
+    const std::string other = md5_text("other");
+    struct Case {
+        std::string upload;
+        const char *name;
+        std::string says;
+    } const cases[] = {
+        {image("f.img", "A-m-1-2-e-sum-N"), "fw.bin", "apfw: malformed header: A-m-1-2-e-sum-N\n"},
+        {image("n.img", "A-m-1-2-e"), ".md5", "apfw: name refused: .md5\n"},
+        {archive("w.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"md5sums", "fw.bin:" + other + "\n"}}), "fw.tgz",
+         "apfw: wrong checksum: /tmp/apfw_untar/fw.bin\n"},
+        {archive("i.tgz", {{"fw.bin", kPayload}}), "fw.tgz", "apfw: archive refused: no FWINFO entry\n"},
+    };
+    for (const auto &c : cases) {
+        std::string said = stderr_of([&] { EXPECT_EQ(save(c.upload, c.name, nullptr), REJECTED); });
+        EXPECT_EQ(said.substr(0, said.find('\n') + 1), c.says);
+    }
+}
+
 TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
 {
     fs::create_directories("/tmp/outside");
@@ -451,30 +589,43 @@ TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
     const std::string sums = "md5sums";
     const std::string sum_line = "fw.bin:" + md5_text(kPayload) + "\n";
     const RawEntry info{kFwinfo, '0', ""}, fw{"fw.bin", '0', kPayload}, md5s{sums, '0', sum_line};
+    // Refused from the listing, before anything is unpacked, unless only "md5sums" itself
+    // can show the fault; each says so in one line.
     struct Case {
         std::vector<RawEntry> entries;
         const char *why;
+        const char *says;
+        bool unpacked = false;
     } const cases[] = {
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name"},
-        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name"},
-        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name"},
-        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it"},
-        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out"},
-        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out"},
-        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link"},
-        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe"},
-        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside"},
-        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path"},
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums"},
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name", "archive refused: tar: removing leading '/'"},
+        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name", "archive refused: tar: removing leading '../'"},
+        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name", "archive refused: tar: removing"},
+        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it",
+         "entry refused: l\n"},
+        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out", "entry refused: l\n"},
+        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out", "entry refused: h\n"},
+        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link", "entry refused: h\n"},
+        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe", "entry refused: md5sums\n"},
+        {{info, fw, {"dev", '3', ""}, md5s}, "a device", "entry refused: dev\n"},
+        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside",
+         "bad md5sums line: ../outside/file:", true},
+        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path",
+         "bad md5sums line: /tmp/outside/file:", true},
+        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums", "archive refused: tar: removing"},
     };
     Tree before = previous();
     Tree tmp = tree("/tmp");
+    record_tar();
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
         std::string up = raw_archive("h.tgz", c.entries);
         tmp[up] = read_file(up);
         tmp["/tmp/up"] = "dir";
-        EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED) << c.why;
-        EXPECT_EQ(tree("/tmp"), tmp) << c.why;
+        unlink((kFakeBin + "/tar.log").c_str());
+        std::string said = stderr_of([&] { EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED); });
+        EXPECT_NE(said.find(std::string("apfw: ") + c.says), std::string::npos) << said;
+        EXPECT_EQ(tar_unpacked(), c.unpacked);
+        EXPECT_EQ(tree("/tmp"), tmp);
         unlink(up.c_str());
         tmp.erase(up);
     }
@@ -621,6 +772,388 @@ TEST_F(FwStore, ListingMatchesWhatTheUploadReported)
         EXPECT_STREQ(r.part5, rec_.part5);
         EXPECT_EQ(r.size, rec_.size);
         EXPECT_STREQ(r.md5, rec_.md5);
+    }
+}
+
+// ---- faults: full file systems, failing and killed tools ----
+
+// The store as the listing reports it, every record checked against its files: its md5 and
+// its ".md5" are those of its image. The directories, sorted.
+std::vector<std::string> listed_dirs()
+{
+    Listed l;
+    EXPECT_EQ(l.rc, 0u);
+    std::vector<std::string> dirs;
+    for (uint32_t i = 0; i < l.count; ++i) {
+        const auto &r = l.list[i];
+        std::string dir = std::string(r.part1) + "-" + r.part2 + "-" + r.part3 + "-" + r.part4 + "-" + r.part5;
+        std::string file = kStore + dir + "/" + r.file_name;
+        EXPECT_EQ(std::string(r.md5), md5_of(file)) << file;
+        EXPECT_EQ(read_file(kStore + dir + "/.md5"), md5sum_line(kStore + dir + "/" + r.file_name)) << file;
+        dirs.push_back(dir);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
+const std::vector<std::string> kOldDirs = {"OLD-m-v1-c2-e"};
+const std::vector<std::string> kNewDirs = {"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext", "C-model-v1.2-c7-ext"};
+const std::string kNewHeader = "A,B,C-model-1.2-7-ext";
+
+TEST_F(FwStore, AFullStoreKeepsTheOldImage)
+{
+    {
+        SmallFs small(kStore, "size=64k");
+        REQUIRE_MOUNTED(small);
+        Tree before = previous();
+        std::string said;
+        said = stderr_of([&] { EXPECT_EQ(save(image("big.img", kNewHeader, std::string(128 << 10, 'x')), "fw.bin", nullptr), REJECTED); });
+        EXPECT_EQ(tree(kStore), before) << "no room for the image";
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(said.find("apfw: cannot file the image: mv failed"), std::string::npos) << said;
+
+        // Room for the image to the last byte, none for its ".md5".
+        std::string header = "A-model-1.2-7-ext";
+        size_t fill = stat_fs(kStore).free_bytes - (std::string("LCIMG1 17\n") + header).size();
+        said = stderr_of([&] { EXPECT_EQ(save(image("fit.img", header, std::string(fill, 'x')), "fw.bin", nullptr), REJECTED); });
+        EXPECT_EQ(tree(kStore), before) << "no room for .md5";
+        EXPECT_NE(said.find("apfw: cannot file the image: No space left on device"), std::string::npos) << said;
+    }
+    // No inodes left at each point of filing three targets: refused with the old image kept,
+    // until there are enough and the new image is filed whole.
+    bool filed = false;
+    for (uint64_t spare = 0; spare <= 16; ++spare) {
+        SCOPED_TRACE("inodes to spare: " + std::to_string(spare));
+        SmallFs small(kStore, "size=1m");
+        REQUIRE_MOUNTED(small);
+        Tree before = previous();
+        ASSERT_TRUE(small.remount("nr_inodes=" + std::to_string(stat_fs(kStore).used_inodes + spare)));
+        uint32_t rc = save(image("t.img", kNewHeader), "fw.bin", nullptr);
+        if (rc == 0) {
+            EXPECT_EQ(listed_dirs(), kNewDirs);
+        } else {
+            EXPECT_FALSE(filed) << "refused after it was once filed with fewer inodes";
+            EXPECT_EQ(tree(kStore), before);
+        }
+        filed = filed || rc == 0;
+    }
+    EXPECT_TRUE(filed);
+}
+
+TEST_F(FwStore, AFailingMd5sumKeepsTheOldImage)
+{
+    const char *const scripts[] = {
+        "exit 1\n",
+        "echo oops\n",
+        "echo 0123456789abcdef0123456789abcdeg \"$1\"\n",
+        "/bin/md5sum \"$@\"; exit 1\n",
+        "/bin/md5sum \"$@\" | head -c 20\n",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        Tree before = previous();
+        fake_tool("md5sum", script);
+        std::string said = stderr_of([&] {
+            EXPECT_EQ(save(image("h.img", kNewHeader), "fw.bin", nullptr), REJECTED);
+            EXPECT_EQ(save(archive("a.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}}), "fw.tgz", nullptr), REJECTED);
+        });
+        EXPECT_EQ(tree(kStore), before);
+        EXPECT_NE(said.find("apfw: md5sum failed: /tmp/apfw/.upload/"), std::string::npos) << said;
+        unlink((kFakeBin + "/md5sum").c_str());
+    }
+}
+
+// A gzip tar archive of an FWINFO entry, "md5sums" and `bytes` zeros as fw.bin, streamed
+// through gzip so that it is never whole in memory or on disk.
+std::string bomb(const std::string &name, size_t bytes)
+{
+    fs::create_directories(kUp);
+    FILE *gz = popen(("gzip -1 -c > " + kUp + name).c_str(), "w");
+    auto entry = [&](const std::string &entry_name, size_t size) {
+        std::string h = ustar_header(entry_name, '0', size);
+        fwrite(h.data(), 1, h.size(), gz);
+    };
+    const std::string sums = "fw.bin:0123456789abcdef0123456789abcdef\n";
+    entry(kFwinfo, 0);
+    entry("md5sums", sums.size());
+    std::vector<char> block(512, '\0');
+    memcpy(block.data(), sums.data(), sums.size());
+    fwrite(block.data(), 1, block.size(), gz);
+    entry("fw.bin", bytes);
+    std::vector<char> zeros(1 << 20, '\0');
+    for (size_t done = 0; done < bytes; done += zeros.size())
+        fwrite(zeros.data(), 1, std::min(zeros.size(), bytes - done), gz);
+    fwrite(zeros.data(), 1, (512 - bytes % 512) % 512 + 1024, gz);
+    EXPECT_EQ(pclose(gz), 0);
+    return kUp + name;
+}
+
+// /tmp is the switch's memory: an archive whose listed content does not fit there beside the
+// margin is refused from its listing, before anything is unpacked.
+TEST_F(FwStore, AnArchiveThatDoesNotFitInTmpIsRefusedUnpacked)
+{
+    const uint64_t margin = uint64_t{CUSTOM_APFW_UNPACK_MARGIN} << 10;
+    SmallFs small("/tmp", "mode=1777,size=" + std::to_string(margin + (16 << 20)));
+    REQUIRE_MOUNTED(small);
+    Tree before = previous();
+    std::string up = bomb("bomb.tgz", size_t{64} << 20);
+    EXPECT_LT(fs::file_size(up), 1u << 20);
+    record_tar();
+    uint64_t free_before = stat_fs("/tmp").free_bytes;
+    std::string said = stderr_of([&] { EXPECT_EQ(save(up, "fw.tgz", nullptr), REJECTED); });
+    EXPECT_NE(said.find("apfw: no room to unpack"), std::string::npos) << said;
+    EXPECT_FALSE(tar_unpacked());
+    EXPECT_GE(stat_fs("/tmp").free_bytes, free_before);
+    EXPECT_EQ(tree(kStore), before);
+
+    // What fits is checked and filed as ever.
+    EXPECT_EQ(save(good_archive(), "fw.tgz", nullptr), 0u);
+    EXPECT_TRUE(tar_unpacked());
+    EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+}
+
+TEST_F(FwStore, TheNextUploadRemovesWhatAKilledOneLeft)
+{
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = "/tmp/apimgchk." + std::to_string(gone), live = "/tmp/apimgchk.1";
+    fs::create_directories("/tmp/apfw_untar/fw");
+    fs::create_directories(kStore + ".upload/.old/X-m-v1-c2-e");
+    for (const std::string &f : std::vector<std::string>{"/tmp/apfw_untar/fw/fw.bin", "/tmp/apfw_md5", dead, live})
+        write_file(f, "left\n");
+    EXPECT_EQ(save(kUp + "missing", "fw.bin", nullptr), REJECTED); // even a refused upload
+    for (const std::string &f : std::vector<std::string>{"/tmp/apfw_untar", "/tmp/apfw_md5", dead, kStore + ".upload"})
+        EXPECT_FALSE(exists(f)) << f;
+    EXPECT_TRUE(exists(live)); // its process is still there
+}
+
+// Puts the calling process in charge of the orphans of what it starts, and waits for all of
+// its children to end.
+void reap_all()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int status;
+    while (waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+    }
+}
+
+// The steps of an upload: the system calls that change files, and the waits for a tool,
+// during which the tool runs.
+bool is_step(const __ptrace_syscall_info &i)
+{
+    const long nr = static_cast<long>(i.entry.nr);
+    const auto writes = [](uint64_t flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; };
+    switch (nr) {
+#ifdef SYS_mkdir
+    case SYS_mkdir:
+    case SYS_rename:
+    case SYS_symlink:
+    case SYS_unlink:
+    case SYS_rmdir:
+    case SYS_link:
+    case SYS_creat:
+        return true;
+    case SYS_open:
+        return writes(i.entry.args[1]);
+#endif
+    case SYS_mkdirat:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_symlinkat:
+    case SYS_unlinkat:
+    case SYS_linkat:
+    case SYS_write:
+    case SYS_wait4:
+    case SYS_waitid:
+        return true;
+    case SYS_openat:
+        return writes(i.entry.args[2]);
+    }
+    return false;
+}
+
+// What happens to a traced upload at its chosen step.
+enum class AtStep { kill, fail };
+
+struct Traced {
+    bool reached; // the upload came to that step
+    bool saved;   // it ran to its end and the upload call returned 0
+    pid_t pid;
+};
+
+// The call failing with ENOSYS: its number made invalid at its entry.
+bool fail_call(pid_t child)
+{
+#if defined(__x86_64__)
+    user_regs_struct regs{};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &regs) != 0)
+        return false;
+    regs.orig_rax = static_cast<unsigned long long>(-1);
+    return ptrace(PTRACE_SETREGS, child, nullptr, &regs) == 0;
+#else
+    (void)child;
+    return false;
+#endif
+}
+
+// Runs upload() in a child traced system call by system call. On entering its step-th step
+// it is killed, with every tool it runs, or that call fails and it goes on.
+Traced run_traced(int step, AtStep what, const std::function<bool()> &upload)
+{
+    reap_all();
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(upload() ? 0 : 1);
+    }
+    Traced t{false, false, child};
+    int status = 0;
+    waitpid(child, &status, 0);
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int seen = 0;
+    long sig = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, child, nullptr, sig);
+        sig = 0;
+        if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
+            break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            sig = WSTOPSIG(status); // a signal of its own, delivered as it came
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !is_step(info) || ++seen != step)
+            continue;
+        t.reached = true;
+        if (what == AtStep::kill) {
+            kill(-child, SIGKILL);
+            break;
+        }
+        EXPECT_TRUE(fail_call(child));
+    }
+    t.saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    reap_all();
+    return t;
+}
+
+bool can_trace()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Kills the upload of make_upload() at each of its steps in turn, or makes that step fail,
+// over a store holding the old image. After a kill the old image or the complete new one is
+// listed, or, only for the handful of renames of the swap, part of each; after a failure the
+// old image if the upload was refused, else the new one. The next upload leaves nothing.
+void at_every_step(AtStep what, const std::function<std::string()> &make_upload,
+                   const std::vector<std::string> &new_dirs)
+{
+    std::string outcomes; // per step: old, new or mixed
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE((what == AtStep::kill ? "killed at step " : "failed at step ") + std::to_string(step));
+        fs::remove_all(kStore);
+        EXPECT_EQ(save(image("old.img", "OLD-m-1-2-e"), "old.img", nullptr), 0u);
+        std::string up = make_upload();
+        Traced t = run_traced(step, what, [&] { return sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr) == 0; });
+        std::vector<std::string> now = listed_dirs();
+        outcomes += now == kOldDirs ? 'o' : now == new_dirs ? 'n' : 'm';
+        if (what == AtStep::fail) {
+            EXPECT_EQ(now, t.saved ? new_dirs : kOldDirs);
+        }
+
+        EXPECT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+        EXPECT_EQ(store_dirs(), std::vector<std::string>{"N-m-v1-c2-e"});
+        for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"),
+                                     "/tmp/apimgchk." + std::to_string(t.pid)})
+            EXPECT_FALSE(exists(f)) << f;
+        if (!t.reached)
+            break;
+    }
+    if (what == AtStep::kill) {
+        const std::string mixed = "{0," + std::to_string(kOldDirs.size() + new_dirs.size() - 1) + "}";
+        EXPECT_TRUE(std::regex_match(outcomes, std::regex("o+m" + mixed + "n+"))) << outcomes;
+    }
+}
+
+TEST_F(FwStore, AnUploadKilledAtAnyStepLeavesTheOldOrTheWholeNewImage)
+{
+    if (!can_trace())
+        GTEST_SKIP() << "ptrace is not permitted here";
+    at_every_step(AtStep::kill, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::kill, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+}
+
+// Every step's result is checked: whichever fails, the upload is refused with the old image
+// as it was, or the failure did not matter and the new image is complete.
+TEST_F(FwStore, AnUploadWhoseStepFailsKeepsTheOldImageOrFilesTheWholeNewOne)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "failing a system call from the tracer is written for x86-64 only";
+#endif
+    if (!can_trace())
+        GTEST_SKIP() << "ptrace is not permitted here";
+    at_every_step(AtStep::fail, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::fail, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+}
+
+// A tool that has done its work, or part of it, is killed with the upload before the
+// library sees its result: md5sum half-way through the digest, tar after unpacking, mv
+// after copying from another file system.
+TEST_F(FwStore, AnUploadKilledWhileAToolRunsLeavesTheOldImage)
+{
+    const std::string fifo = kFakeBin + "/held";
+    const std::string hold = "echo held > " + fifo + "\nexec sleep 1000\n";
+    struct Case {
+        const char *tool;
+        std::string script;
+        std::function<std::string()> upload;
+    } const cases[] = {
+        {"md5sum", "/bin/md5sum \"$@\" | head -c 20\n" + hold, [] { return image("h.img", kNewHeader); }},
+        {"tar", "/bin/tar \"$@\" || exit\ncase \"$*\" in *-zxvf*) " + hold + ";; esac\n", [] { return good_archive(); }},
+        {"mv", "/bin/mv \"$@\"\n" + hold, [] {
+             EXPECT_TRUE(sandbox::write_test_image("/mnt/upload.img", kNewHeader));
+             return std::string("/mnt/upload.img");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        fs::remove_all(kStore);
+        previous();
+        const Tree before = tree(kStore + kOldDirs[0]);
+        fake_tool(c.tool, c.script);
+        std::string up = c.upload();
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // never a writer short, so poll waits for one
+        reap_all();
+        pid_t child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr);
+            _exit(0);
+        }
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 60000), 1) << "the tool was never reached";
+        kill(-child, SIGKILL);
+        reap_all();
+        close(fd);
+        unlink(fifo.c_str());
+        unlink((kFakeBin + "/" + c.tool).c_str());
+        EXPECT_EQ(listed_dirs(), kOldDirs);
+        EXPECT_EQ(tree(kStore + kOldDirs[0]), before);
+        ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+        for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"), kStore + ".upload",
+                                     "/tmp/apimgchk." + std::to_string(child)})
+            EXPECT_FALSE(exists(f)) << f;
     }
 }
 

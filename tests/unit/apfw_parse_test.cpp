@@ -1,5 +1,5 @@
 // Text rules of firmware uploads: field splitting, the flag field, name checks, the FWINFO
-// name, "md5sums" lines and the listing scan that refuses archives reaching outside.
+// name, "md5sums" lines, md5sum's digest and the verbose archive listing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +72,13 @@ TEST(ApfwHeader, FieldCountFlagFieldAndNameCheck)
         {"A-m-1-2-e", "ap-fw_1.2+b.bin", true, "name with dash inside"},
         {"A-m-1-2-e", "-rf", false, "name beginning with a dash"},
         {"A-m-1-2-e", "..", false, "dot-dot name"},
+        {"A-m-1-2-e", ".md5", false, "the checksum file's name"},
+        {"A-m-1-2-e", ".upload", false, "a name beginning with a dot"},
+        {".A-m-1-2-e", "img", false, "a target beginning with a dot"},
+        {"A,.B-m-1-2-e", "img", false, "a later target beginning with a dot"},
+        {"A-.m-1-2-e", "img", false, "a part beginning with a dot"},
+        {"A-m-.1-2-e", "img", false, "third part beginning with a dot, v in front or not"},
+        {"A-m.-1.-2-e.", "img", true, "dots inside and at the end"},
         {"A-m-1-2-e", "a/b", false, "slash in the name"},
         {"A-m-1-2-e", "", false, "empty name"},
     };
@@ -118,6 +125,8 @@ TEST(ApfwFwinfo, NameGivesThePartsInItsOwnOrder)
         {"FWINFO-T1-m-v1-e-CAPWAP.txt\n", false}, // six fields
         {"FWINFO-T/1-m-v1-e-CAPWAP-c3.txt\n", false},
         {"FWINFO-..-m-v1-e-CAPWAP-c3.txt\n", false},
+        {"FWINFO-.T1-m-v1-e-CAPWAP-c3.txt\n", false},
+        {"FWINFO-T1-m-v1-e-CAPWAP-.c3.txt\n", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parse_fwinfo(c.piece, "fw.tar.gz", p), c.ok) << c.piece;
@@ -158,69 +167,161 @@ TEST(ApfwSums, LinesAreSkippedCheckedOrRefused)
     }
 }
 
-TEST(ApfwSums, ComputedDigestMustEqualTheExpectedOne)
+TEST(ApfwSums, DigestIsTakenFromTheStartOfMd5sumOutput)
 {
     const std::string sum = "d41d8cd98f00b204e9800998ecf8427e";
-    EXPECT_TRUE(digest_matches(sum + "  /tmp/apfw_untar/x\n", sum));
-    EXPECT_TRUE(digest_matches(sum + "  x\n", "D41D8CD98F00B204E9800998ECF8427E"));
-    EXPECT_TRUE(digest_matches(sum + "\n", sum));
-    EXPECT_FALSE(digest_matches("", sum));
-    EXPECT_FALSE(digest_matches(sum.substr(0, 31), sum));
-    EXPECT_FALSE(digest_matches("x" + sum + "  x\n", sum));      // contained, not equal
-    EXPECT_FALSE(digest_matches(sum + "0  x\n", sum));           // longer digest
-    EXPECT_FALSE(digest_matches(sum + "  x\n", "d41d8cd98f00b204")); // short expectation
+    EXPECT_EQ(md5sum_digest(sum + "  /tmp/apfw_untar/x\n"), sum);
+    EXPECT_EQ(md5sum_digest(sum + "\n"), sum);
+    EXPECT_EQ(md5sum_digest(sum), sum);
+    EXPECT_EQ(md5sum_digest("D41D8CD98F00B204E9800998ECF8427E  x\n"), "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_EQ(md5sum_digest(""), "");
+    EXPECT_EQ(md5sum_digest(sum.substr(0, 31)), "");
+    EXPECT_EQ(md5sum_digest("x" + sum + "  x\n"), "");  // not at the start
+    EXPECT_EQ(md5sum_digest(sum + "0  x\n"), "");       // longer digest
+    EXPECT_EQ(md5sum_digest("md5sum: can't open 'x': No such file or directory\n"), "");
+    EXPECT_EQ(md5sum_digest(std::string(31, 'a') + "g  x\n"), "");
+
+    EXPECT_TRUE(same_digest(sum, "D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_FALSE(same_digest(sum, "d41d8cd98f00b204e9800998ecf8427f"));
+    EXPECT_FALSE(same_digest(sum, sum.substr(0, 31)));
+    EXPECT_FALSE(same_digest(sum + "0", sum + "0"));
 }
 
-struct ScanCase {
-    bool long_listing;
-    const char *text;
-    bool hostile;
+// Lines as busybox tar -tv prints them.
+const std::string kLine = "-rw-r--r-- root/root      5008 2026-01-02 03:04:05 ";
+
+struct EntryCase {
+    std::string line;
+    bool ok;
+    char type;
+    uint64_t size;
+    const char *name;
+    const char *target;
 };
 
-TEST(ApfwListingScan, RefusesNamesAndLinksReachingOutside)
+TEST(ApfwListing, VerboseLinesParseStrictly)
 {
-    const ScanCase cases[] = {
-        {false, "FWINFO-a-b-c-d-CAPWAP-e.txt\nmd5sums\nimg/\nimg/fw.bin\n", false},
-        {false, "a..b\n...\n.x/..y\n", false},
-        {false, "/etc/passwd\n", true},
-        {false, "ok\n/abs\n", true},
-        {false, "../x\n", true},
-        {false, "a/../../x\n", true},
-        {false, "a/..\n", true},
-        {false, "a/..", true}, // at the very end
-        {false, "x\n..\n", true},
-        {true, "-rw-r--r-- 0/0 3 2026-01-01 00:00:00 fw.bin\n", false},
-        {true, "drwxr-xr-x 0/0 0 2026-01-01 00:00:00 d/\n", false},
-        {true, "lrwxrwxrwx 0/0 0 2026-01-01 00:00:00 d/l -> f\n", false},
-        {true, "lrwxrwxrwx 0/0 0 2026-01-01 00:00:00 d/l -> ../x\n", true},
-        {true, "lrwxrwxrwx 0/0 0 2026-01-01 00:00:00 l -> /etc\n", true},
-        {true, "-rw-r--r-- 0/0 0 2026-01-01 00:00:00 h -> /etc/passwd\n", true}, // hard link
-        {true, "hrw-r--r-- 0/0 0 2026-01-01 00:00:00 h link to ../x\n", true},
-        {true, "-rw-r--r-- 0/0 3 2026-01-01 00:00:00 /abs\n", true},
-        {true, "prw-r--r-- 0/0 0 2026-01-01 00:00:00 md5sums\n", true}, // a pipe would block
-        {true, "crw-r--r-- 0/0 0 2026-01-01 00:00:00 dev\n", true},
-        {true, "lrwxrwxrwx 0/0 0 2026-01-01 00:00:00 l -> x\n/../..\n", true}, // line end in a target
+    const EntryCase cases[] = {
+        {kLine + "fw.bin", true, '-', 5008, "fw.bin", ""},
+        {"drwxr-xr-x 0/0         0 2026-01-02 03:04:05 d/", true, 'd', 0, "d/", ""},
+        {"lrwxrwxrwx root/root         0 2026-01-02 03:04:05 d/l -> f", true, 'l', 0, "d/l", "f"},
+        {"-rw-r--r-- root/root         0 2026-01-02 03:04:05 h -> fw.bin", true, '-', 0, "h", "fw.bin"},
+        {"prw-r--r-- u/g 0 2026-01-02 03:04:05 p", true, 'p', 0, "p", ""},
+        {"crw-rw---- 0/0 0 2026-01-02 03:04:05 dev", true, 'c', 0, "dev", ""},
+        {"-rwsr-sr-t build/staff 123456789012 2026-01-02 03:04:05 sp ace", true, '-', 123456789012, "sp ace", ""},
+        {"-rw-r--r-- root/root 18446744073709551615 2026-01-02 03:04:05 huge", false, 0, 0, nullptr, nullptr},
+        {kLine + "", false, 0, 0, nullptr, nullptr},
+        {kLine + "a -> b -> c", false, 0, 0, nullptr, nullptr},     // " -> " inside a name
+        {kLine + "a -> ", false, 0, 0, nullptr, nullptr},
+        {"lrwxrwxrwx 0/0 0 2026-01-02 03:04:05 l", false, 0, 0, nullptr, nullptr},    // link without target
+        {"drwxr-xr-x 0/0 0 2026-01-02 03:04:05 d -> x", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- my user/root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr}, // blank in owner
+        {"-rw-r--r-- root/my group 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- a/b/c 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- /root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r--root/root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- root/root 5 2026-01-02 03:04 f", false, 0, 0, nullptr, nullptr},  // GNU tar's form
+        {"-rw-r--r-- root/root 5 2026-01-02T03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-- root/root 5 2026-01-02 03:04:05f", false, 0, 0, nullptr, nullptr},
+        {"?rw-r--r-- root/root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--r-x- root/root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"-rw-r--q-- root/root 5 2026-01-02 03:04:05 f", false, 0, 0, nullptr, nullptr},
+        {"tar: removing leading '/' from member names", false, 0, 0, nullptr, nullptr},
+        {"fw.bin", false, 0, 0, nullptr, nullptr},
+        {"", false, 0, 0, nullptr, nullptr},
     };
     for (const auto &c : cases) {
-        ListingScan scan(c.long_listing);
-        scan.feed(c.text);
-        EXPECT_EQ(scan.hostile(), c.hostile) << c.text;
+        Entry e;
+        ASSERT_EQ(parse_entry(c.line.c_str(), e), c.ok) << c.line;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(e.type, c.type) << c.line;
+        EXPECT_EQ(e.size, c.size) << c.line;
+        EXPECT_EQ(e.name, c.name) << c.line;
+        EXPECT_EQ(e.target, c.target) << c.line;
     }
 }
 
-TEST(ApfwListingScan, PiecesMayCutAnywhere)
+Listing listing_of(std::initializer_list<std::string> lines)
 {
-    const std::string text = "ok/name\n" + std::string(300, 'a') + "/../x\n";
-    for (size_t cut = 1; cut < text.size(); ++cut) {
-        ListingScan scan(false);
-        scan.feed(std::string_view(text).substr(0, cut));
-        scan.feed(std::string_view(text).substr(cut));
-        ASSERT_TRUE(scan.hostile()) << "cut at " << cut;
+    Listing l{};
+    for (const std::string &line : lines) {
+        Entry e;
+        EXPECT_TRUE(parse_entry(line.c_str(), e)) << line;
+        add_entry(l, e);
     }
-    ListingScan clean(false);
-    for (char c : std::string("ok/name\nother/..x\n"))
-        clean.feed(std::string_view(&c, 1));
-    EXPECT_FALSE(clean.hostile());
+    return l;
+}
+
+TEST(ApfwListing, FwinfoAndMd5sumsCountOnlyAtTheTopLevel)
+{
+    Listing l = listing_of({kLine + "FWINFO-a-b-c-d-CAPWAP-e.txt", kLine + "md5sums", kLine + "fw.bin"});
+    EXPECT_STREQ(l.fwinfo, "FWINFO-a-b-c-d-CAPWAP-e.txt\n"); // as the plain listing gives it
+    EXPECT_TRUE(l.sums);
+    EXPECT_EQ(l.bytes, 3u * 5008);
+    EXPECT_EQ(l.entries, 3u);
+    EXPECT_FALSE(l.outside || l.unsafe);
+
+    l = listing_of({kLine + "FWINFO-first", kLine + "md5sums.old", kLine + "FWINFO-later"});
+    EXPECT_STREQ(l.fwinfo, "FWINFO-later\n"); // a later one replaces an earlier one
+    EXPECT_TRUE(l.sums);                     // seven characters compared
+
+    l = listing_of({"drwxr-xr-x 0/0 0 2026-01-02 03:04:05 FWINFO-dir.txt/"});
+    EXPECT_STREQ(l.fwinfo, "FWINFO-dir.txt/\n");
+
+    const std::string nested = "top/" + std::string(300, 'x') + "/FWINFO-a-b-c-d-CAPWAP-e.txt";
+    l = listing_of({kLine + nested, kLine + "dir/md5sums", kLine + "FWINFOx/y", kLine + "MD5SUMS"});
+    EXPECT_STREQ(l.fwinfo, "");
+    EXPECT_FALSE(l.sums);
+
+    const std::string long_name = "FWINFO-" + std::string(300, 'n');
+    l = listing_of({kLine + long_name});
+    EXPECT_EQ(std::string(l.fwinfo), long_name.substr(0, 255)); // a piece of 255 characters
+}
+
+TEST(ApfwListing, EntriesReachingOutsideOrUnfitToUnpack)
+{
+    struct Case {
+        std::string line;
+        bool outside, unsafe;
+    } const cases[] = {
+        {kLine + "img/fw.bin", false, false},
+        {kLine + "a..b/...", false, false},
+        {kLine + "/abs", true, false},
+        {kLine + "../x", true, false},
+        {kLine + "a/../../x", true, false},
+        {kLine + "a/..", true, false},
+        {"lrwxrwxrwx 0/0 0 2026-01-02 03:04:05 d/l -> f", false, false},
+        {"lrwxrwxrwx 0/0 0 2026-01-02 03:04:05 d/l -> ../x", false, true},
+        {"lrwxrwxrwx 0/0 0 2026-01-02 03:04:05 l -> /etc", false, true},
+        {kLine + "h -> /etc/passwd", false, true},
+        {kLine + "h -> ../x", false, true},
+        {kLine + "h -> fw.bin", false, false},
+        {"prw-r--r-- 0/0 0 2026-01-02 03:04:05 md5sums", false, true},
+        {"crw-r--r-- 0/0 0 2026-01-02 03:04:05 dev", false, true},
+        {"brw-r--r-- 0/0 0 2026-01-02 03:04:05 dev", false, true},
+        {"srw-r--r-- 0/0 0 2026-01-02 03:04:05 sock", false, true},
+    };
+    for (const auto &c : cases) {
+        Listing l = listing_of({kLine + "ok", c.line});
+        EXPECT_EQ(l.outside, c.outside) << c.line;
+        EXPECT_EQ(l.unsafe, c.unsafe) << c.line;
+        Entry e;
+        parse_entry(c.line.c_str(), e);
+        EXPECT_EQ(std::string(l.refused), c.outside || c.unsafe ? std::string(e.name) : "") << c.line;
+    }
+    // An outside name is named even after an unsafe one: it refuses every archive.
+    Listing l = listing_of({"crw-r--r-- 0/0 0 2026-01-02 03:04:05 dev", kLine + "../up", kLine + "/abs"});
+    EXPECT_STREQ(l.refused, "../up");
+}
+
+TEST(ApfwListing, SizesAddUpWithoutWrapping)
+{
+    const std::string big = "-rw-r--r-- 0/0 9999999999999999999 2026-01-02 03:04:05 ";
+    Listing l = listing_of({big + "a", big + "b", kLine + "c"});
+    EXPECT_EQ(l.bytes, UINT64_MAX);
+    EXPECT_EQ(l.entries, 3u);
 }
 
 } // namespace
