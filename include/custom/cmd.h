@@ -65,7 +65,10 @@ extern const cmd_save_entry_t cmdCustomSaveTbl[];
 extern const cmd_save_port_entry_t cmdCustomSaveIntfPortTbl[];
 extern const cmd_save_entry_t cmdCustomSaveLineTbl[];
 
-#define CMD_HANDLER(name) uint32_t name(cmd_ctx_t *ctx, void *unused, uint32_t argc, char **argv)
+/* A command handler. A handler need not look at every argument, so none is reported unused. */
+#define CUSTOM_UNUSED __attribute__((unused))
+#define CMD_HANDLER(name) \
+    uint32_t name(CUSTOM_UNUSED cmd_ctx_t *ctx, CUSTOM_UNUSED void *unused, CUSTOM_UNUSED uint32_t argc, CUSTOM_UNUSED char **argv)
 
 /* Running-configuration writers. */
 uint32_t cmd_korvo_custom_save(FILE *out);

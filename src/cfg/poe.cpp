@@ -1,6 +1,7 @@
 // PoE record accessors. They only store and fetch; the driver is told by the sal layer.
 #include <cstring>
 
+#include "cfg/poe.h"
 #include "cfg/record.h"
 
 using custom::cfg::with_record;
@@ -47,13 +48,13 @@ CUSTOM_API uint32_t cfg_kv_poe_config_get(void *out)
     return with_poe([&](const Record &rec) { memcpy(out, &rec, sizeof rec); });
 }
 
-// The whole-switch loop stops eight ports short of the count, where the host keeps its uplinks.
+// The whole-switch loop stops short of the uplinks.
 CUSTOM_API uint32_t cfg_kv_poe_config_set(uint32_t budget, uint32_t classMode, uint32_t limit, uint32_t priority,
                                           uint32_t adminState)
 {
     return with_poe([&](Record &rec) {
         rec.powerBudget = static_cast<uint16_t>(budget);
-        for (uint32_t p = 0; p < CUSTOM_POE_PORTS && p + 8 < sys_logic_port_num_ret(); ++p) {
+        for (uint32_t p = 0; p < CUSTOM_POE_PORTS && custom::poe::before_uplinks(p, sys_logic_port_num_ret()); ++p) {
             rec.classMode[p] = static_cast<uint8_t>(classMode);
             rec.powerLimit[p] = static_cast<uint8_t>(limit);
             rec.priority[p] = static_cast<uint8_t>(priority);

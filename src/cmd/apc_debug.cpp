@@ -53,7 +53,7 @@ void copy_certificates()
         char path[300];
         snprintf(path, sizeof path, "%s%s", kCertDir, e->d_name);
         const char *const argv[] = {"cp", path, kBundleDir, nullptr};
-        custom::shell::run_args(argv, "/dev/null");
+        custom::shell::run_args(argv, custom::shell::DISCARD);
     }
     closedir(dir);
 }
@@ -62,7 +62,6 @@ void copy_certificates()
 
 CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     FILE *console = fopen(kConsole, "w");
 
     // The name is taken by creating the file, so no other process can take it first.

@@ -58,13 +58,11 @@ uint32_t show_port(uint32_t lport, bool *stopped)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_enableExample_set)
 {
-    (void)unused, (void)argc, (void)argv;
     return sal_custom_enableExample_set(flag_of(ctx));
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_enableExample_show)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     uint32_t flag = 0;
     uint32_t rc = sal_custom_enableExample_get(&flag);
     if (rc != CUSTOM_OK)
@@ -75,7 +73,6 @@ CUSTOM_API CMD_HANDLER(cmd_custom_enableExample_show)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_portEnableExample_set)
 {
-    (void)unused, (void)argc, (void)argv;
     uint32_t flag = flag_of(ctx);
     for_each_selected_port([flag](uint32_t lport) {
         uint32_t rc = sal_custom_portEnableExample_set(lport, flag);
@@ -88,7 +85,6 @@ CUSTOM_API CMD_HANDLER(cmd_custom_portEnableExample_set)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_portEnableExample_show)
 {
-    (void)ctx, (void)unused;
     custom_lpm_t mask{};
     uint32_t rc = cmd_util_portlist_get(argc, argv, 0, &mask);
     if (rc != CUSTOM_OK)

@@ -86,7 +86,6 @@ uint32_t forced_link_mode(const char *word)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_mac_set)
 {
-    (void)ctx, (void)unused;
     const char *word = first_arg(argc, argv);
     uint8_t mac[kMacLen] = {};
     uint32_t rc = sys_util_str2Mac(word != nullptr ? word : "", mac);
@@ -109,7 +108,6 @@ CUSTOM_API CMD_HANDLER(cmd_custom_hidden_mac_set)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_sn_set)
 {
-    (void)ctx, (void)unused;
     const char *word = first_arg(argc, argv);
     if (word == nullptr)
         return CUSTOM_OK;
@@ -118,35 +116,30 @@ CUSTOM_API CMD_HANDLER(cmd_custom_hidden_sn_set)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_sysled_set)
 {
-    (void)ctx, (void)unused;
     (void)sal_swctrl_system_led_TestMode_set(on_off(first_arg(argc, argv)));
     return CUSTOM_OK;
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_forcelinkled_set)
 {
-    (void)ctx, (void)unused;
     (void)sal_swctrl_poe_led_mode_set(forced_link_mode(first_arg(argc, argv)));
     return CUSTOM_OK;
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_portled_set)
 {
-    (void)ctx, (void)unused;
     (void)sal_swctrl_poe_led_mode_set(port_led_mode(first_arg(argc, argv)));
     return CUSTOM_OK;
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_rstbtnfunc_set)
 {
-    (void)ctx, (void)unused;
     (void)sal_system_rstbtnfunc_set(on_off(first_arg(argc, argv)));
     return CUSTOM_OK;
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_rstbtn_get)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     uint32_t status = 0;
     // A failed request has read no pin: show no level rather than a made-up "Low".
     uint32_t rc = sal_system_rstbtn_get(&status);
@@ -158,7 +151,6 @@ CUSTOM_API CMD_HANDLER(cmd_custom_hidden_rstbtn_get)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_ignore_magic)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     custom::shell::run("cd /tmp;touch pass_magic");
     return CUSTOM_OK;
 }

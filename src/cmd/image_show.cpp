@@ -62,7 +62,6 @@ bool show_image(uint32_t partition, const Image &img, uint32_t selected)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_image_show)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     // A selection service that fails or writes nothing leaves partition 0 active.
     uint32_t selected = 0;
     (void)sal_sys_dualImageCurrSel_get(&selected);

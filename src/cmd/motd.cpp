@@ -11,7 +11,6 @@ using custom::cmd::write_line;
 
 CUSTOM_API CMD_HANDLER(cmd_custom_motd_show)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     char text[CFG_MOTD_SIZE] = {};
     uint32_t rc = sal_motd_get(text);
     if (rc != CUSTOM_OK)
@@ -22,7 +21,6 @@ CUSTOM_API CMD_HANDLER(cmd_custom_motd_show)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_motd_set)
 {
-    (void)unused;
     if (is_negated(ctx))
         return sal_motd_set("");
     if (argc < 1 || argv == nullptr || argv[0] == nullptr)

@@ -120,7 +120,6 @@ void set_budget(uint32_t budget)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_powerbudget_set)
 {
-    (void)unused;
     uint32_t budget = 0;
     if (line_value(ctx, argc, argv, power_budget, POE_DEFAULT_BUDGET, &budget))
         set_budget(budget);
@@ -129,32 +128,27 @@ CUSTOM_API CMD_HANDLER(cmd_custom_poe_powerbudget_set)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portAdminEnable_set)
 {
-    (void)unused;
     return run_port_command(ctx, argc, argv, admin_state, POE_DEFAULT_ADMIN_STATE, sal_poe_port_pse_enable_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPriority_set)
 {
-    (void)unused;
     return run_port_command(ctx, argc, argv, priority, POE_DEFAULT_PRIORITY, sal_poe_port_priority_config_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPowerLimit_set)
 {
-    (void)unused;
     return run_port_command(ctx, argc, argv, power_limit, POE_DEFAULT_LIMIT, sal_poe_port_maxpower_config_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_limitMode_set)
 {
-    (void)unused;
     return run_port_command(ctx, argc, argv, limit_mode, POE_DEFAULT_CLASS_MODE, set_limit_mode);
 }
 
 // Offered by no row: the host calls it by name with the tolerance as its first word.
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_class1_tolerance_set)
 {
-    (void)ctx, (void)unused;
     const char *word = first_arg(argc, argv);
     if (word == nullptr)
         return CUSTOM_OK;

@@ -2,6 +2,7 @@
 // differs from its default, so that the configuration replays to the same record.
 #include <cstring>
 
+#include "cfg/poe.h"
 #include "cmd/cmd_util.h"
 #include "cmd/poe_text.h"
 #include "custom/cfg.h"
@@ -23,7 +24,8 @@ void write_port_lines(FILE *out, const cfg_poe_record_t &rec, uint32_t lport)
     if (rec.classMode[lport] != POE_DEFAULT_CLASS_MODE)
         write_line(out, "poe class-mode user-defined\n");
     if (rec.powerLimit[lport] != POE_DEFAULT_LIMIT) {
-        snprintf(line, sizeof line, "poe limit %d\n", rec.powerLimit[lport] / 5);
+        int watts = static_cast<int>(custom::poe::watts_of_limit(rec.powerLimit[lport]));
+        snprintf(line, sizeof line, "poe limit %d\n", watts);
         write_line(out, line);
     }
     // A priority that no command sets has no word to replay: it is left out.
@@ -46,7 +48,7 @@ CUSTOM_API uint32_t cmd_kv_poe_state_save(FILE *out)
         return rc;
     if (rec.powerBudget != POE_DEFAULT_BUDGET) {
         char line[64];
-        snprintf(line, sizeof line, "poe power-budget %u\n", rec.powerBudget / 10u);
+        snprintf(line, sizeof line, "poe power-budget %u\n", custom::poe::watts_of_deciwatts(rec.powerBudget));
         write_line(out, line);
     }
     return CUSTOM_OK;

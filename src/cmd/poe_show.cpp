@@ -1,8 +1,7 @@
 // "show poe": the budget, the allocated power and one line per PoE port, joining the
 // port's settings from the PoE record with its live status and readings from the driver.
 // Every text goes through the pager; a stop by the user ends the report with 0.
-#include <cstdarg>
-
+#include "cfg/poe.h"
 #include "cmd/cmd_util.h"
 #include "cmd/poe_text.h"
 #include "custom/cfg.h"
@@ -11,22 +10,14 @@
 using custom::cmd::more_stopped;
 using custom::cmd::port_name;
 using namespace custom::cmd::poe;
+using namespace custom::poe;
 
 namespace {
 
-constexpr uint32_t kStatusDelivering = 2;
-constexpr double kVoltsPerStep = 64.45 / 1000.0;
-
-// One paged text; false once the user stopped the listing. The longest piece is the
-// table's heading line.
-__attribute__((format(printf, 1, 2))) bool page(const char *fmt, ...)
+// True while the user lets the listing go on.
+bool shown(int paged)
 {
-    char text[192];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    return !more_stopped(xmore_out("%s", text));
+    return !more_stopped(paged);
 }
 
 // The record's settings of a port. A failed read keeps the previous port's values.
@@ -62,66 +53,67 @@ bool class_base(const PortSettings &s)
 // The readings of a delivering port: voltage, current, power and, by class, the class.
 bool page_readings(const PortSettings &s, const PortReading &r)
 {
-    if (!page("%7.1lf", r.voltage * kVoltsPerStep) || !page("      %7d  ", r.current) ||
-        !page("   %7.1lf  ", r.power / 10.0))
+    if (!shown(xmore_out("%7.1lf", r.voltage * VOLTS_PER_STEP)) || !shown(xmore_out("      %7d  ", r.current)) ||
+        !shown(xmore_out("   %7.1lf  ", watts_with_tenths(r.power))))
         return false;
-    return class_base(s) ? page("%7d ", r.poeClass) : page("      --   ");
+    return class_base(s) ? shown(xmore_out("%7d ", r.poeClass)) : shown(xmore_out("      --   "));
 }
 
 bool page_port(uint32_t lport, const PortSettings &s, const PortReading &r)
 {
-    if (!page("  %-6s  ", port_name(lport).text) || !page("   %-7s", s.adminState == 1 ? "enable" : "disable") ||
-        !page("    %-10s", name_of(kPriorityNames, s.priority)) ||
-        !page("    %-15s ", name_of(kLimitTypeNames, s.classMode)))
+    if (!shown(xmore_out("  %-6s  ", port_name(lport).text)) ||
+        !shown(xmore_out("   %-7s", s.adminState == 1 ? "enable" : "disable")) ||
+        !shown(xmore_out("    %-10s", name_of(kPriorityNames, s.priority))) ||
+        !shown(xmore_out("    %-15s ", name_of(kLimitTypeNames, s.classMode))))
         return false;
-    bool shown = class_base(s) ? page("           ") : page("  %9d", s.limit / 5);
-    if (!shown || !page("          %-17s", name_of(kStatusNames, r.status)))
+    bool limit = class_base(s) ? shown(xmore_out("           "))
+                               : shown(xmore_out("  %9d", static_cast<int>(watts_of_limit(s.limit))));
+    if (!limit || !shown(xmore_out("          %-17s", name_of(kStatusNames, r.status))))
         return false;
-    if (r.status == kStatusDelivering && !page_readings(s, r))
+    if (r.status == PW_DELIVERING && !page_readings(s, r))
         return false;
-    return page("\n");
-}
-
-// Ends the report: 0 when the user stopped it, else `rc`.
-uint32_t end_report(bool shown, uint32_t rc)
-{
-    if (!shown)
-        return CUSTOM_OK;
-    return rc;
+    return shown(xmore_out("\n"));
 }
 
 bool page_summary(uint16_t budget, uint16_t allocated)
 {
-    return page("\nPowerBudget               :%6d(W)  \n", budget / 10) &&
-           page("Allocated Power           :%6.1lf(W)  \n", allocated / 10.0) &&
-           page("  Port    |  State  |  Priority  | Power Limit Type | User Powerlimit(W) |   Status       "
-                "| Voltage(V) | Current(mA) | Power(W) | Class\n") &&
-           page("----------+---------+------------+------------------+--------------------|----------------"
-                "|------------|-------------|----------|---------\n");
+    return shown(xmore_out("\nPowerBudget               :%6d(W)  \n", static_cast<int>(watts_of_deciwatts(budget)))) &&
+           shown(xmore_out("Allocated Power           :%6.1lf(W)  \n", watts_with_tenths(allocated))) &&
+           shown(xmore_out("  Port    |  State  |  Priority  | Power Limit Type | User Powerlimit(W) |   Status       "
+                           "| Voltage(V) | Current(mA) | Power(W) | Class\n")) &&
+           shown(xmore_out("----------+---------+------------+------------------+--------------------|----------------"
+                           "|------------|-------------|----------|---------\n"));
+}
+
+// A failed driver query ends the report with its message and -1, unless the user stops the
+// listing at the message: then the report has ended as the user asked, with 0.
+uint32_t query_failed(const char *message)
+{
+    if (!shown(xmore_out("%s", message)))
+        return CUSTOM_OK;
+    return static_cast<uint32_t>(CUSTOM_E_FAIL);
 }
 
 } // namespace
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_global_show)
 {
-    (void)ctx, (void)unused, (void)argc, (void)argv;
     uint16_t budget = 0, aux = 0, allocated = 0;
     if (sal_poe_global_config_get(&budget, &aux, &allocated) != CUSTOM_OK)
-        return end_report(page("Error:Get global config of poe failed\n"), CUSTOM_E_FAIL);
+        return query_failed("Error:Get global config of poe failed\n");
     if (!page_summary(budget, allocated))
         return CUSTOM_OK;
-    // The table stops eight ports short of the count, where the host keeps its uplinks.
     PortSettings settings;
-    for (uint32_t p = 0; p + 8 < sys_logic_port_num_ret(); ++p) {
+    for (uint32_t p = 0; before_uplinks(p, sys_logic_port_num_ret()); ++p) {
         if (p >= CUSTOM_POE_PORTS)
             continue;
         read_settings(p, settings);
         PortReading r;
         if (sal_poe_port_config_get(p, &r.status, &r.voltage, &r.current, &r.info, &r.power, &r.poeClass) != 0)
-            return end_report(page("Error: poe port measurements query get failed"), CUSTOM_E_FAIL);
+            return query_failed("Error: poe port measurements query get failed");
         if (!page_port(p, settings, r))
             return CUSTOM_OK;
     }
-    page("\n");
+    xmore_out("\n");
     return CUSTOM_OK;
 }

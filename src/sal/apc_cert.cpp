@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "custom/sal.h"
+#include "sal/files.h"
 #include "sal/shell.h"
 
 CUSTOM_API const cert_month_t CertMonth[12] = {
@@ -104,7 +105,7 @@ CUSTOM_API uint32_t sal_apc_ParseCertExpire(char *notBefore, char *notAfter)
     char line[256];
     snprintf(cert, sizeof cert, "%s%s", kCertDir, kCertName);
     snprintf(scratch, sizeof scratch, "/tmp/%s.%u", kScratchName, static_cast<unsigned>(getpid()));
-    if (!custom::shell::exists(cert))
+    if (!custom::files::exists(cert))
         return 0;
     snprintf(line, sizeof line, "openssl x509 -noout -dates -in %s%s 1> %s", kCertDir, kCertName, scratch);
     custom::shell::run(line);

@@ -9,6 +9,7 @@
 #include "custom/host.h"
 #include "custom/sal.h"
 #include "sal/apc_daemon.h"
+#include "sal/files.h"
 #include "sal/shell.h"
 
 // How long a start waits for the controller to answer its probe, and a stop for it to end,
@@ -22,7 +23,7 @@
 
 namespace {
 
-using custom::shell::exists;
+using custom::files::exists;
 using custom::shell::run;
 using custom::shell::run_all;
 

@@ -7,13 +7,11 @@
 // or a kill at any point leaves the old image or the complete new one listed. A refused or
 // failed upload says why in one line on standard error, beside the tools' own messages.
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 
 #include "custom/sal.h"
 #include "sal/apfw_parse.h"
+#include "sal/files.h"
 #include "sal/shell.h"
 
 #ifndef CUSTOM_APFW_UNPACK_MARGIN
@@ -32,6 +31,16 @@ namespace {
 
 using custom::apfw::Header;
 using custom::apfw::Parts;
+using custom::files::copy_field;
+using custom::files::format;
+using custom::files::is_real_dir;
+using custom::files::join;
+using custom::files::Path;
+using custom::files::PATH_LEN;
+using custom::files::remove_tree;
+using custom::shell::close_scratch;
+using custom::shell::run_args;
+using custom::shell::run_to_scratch;
 
 constexpr const char STORE[] = "/tmp/apfw/";
 constexpr const char STORE_DIR[] = "/tmp/apfw";
@@ -48,9 +57,7 @@ constexpr const char TMP[] = "/tmp/";
 constexpr const char FILING[] = "cannot file the image: ";
 constexpr const char REFUSED[] = "archive refused: ";
 
-constexpr uint32_t OK = CUSTOM_OK;
 constexpr uint32_t REJECTED = static_cast<uint32_t>(CUSTOM_E_FAIL);
-constexpr size_t PATH_LEN = 512; // store paths are bounded by the name check
 constexpr size_t PIECE = 256;    // tool output is read in pieces of 255 characters
 constexpr size_t SUM_PIECE = 512;
 constexpr size_t LINE = 1024;    // a longer line of tar's listing refuses the archive
@@ -58,27 +65,9 @@ constexpr size_t DIGEST_LEN = 32;
 // Room in /tmp that unpacking an archive for its check must leave to the rest of the system.
 constexpr uint64_t UNPACK_MARGIN = uint64_t{CUSTOM_APFW_UNPACK_MARGIN} * 1024;
 
-using Path = char[PATH_LEN];
 using Digest = char[DIGEST_LEN + 1];
 
-bool format(char *out, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-bool format(char *out, size_t size, const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(out, size, fmt, ap);
-    va_end(ap);
-    return n >= 0 && static_cast<size_t>(n) < size;
-}
-
 int len(std::string_view s) { return static_cast<int>(s.size()); }
-
-void copy_field(char *field, size_t size, std::string_view s)
-{
-    memset(field, 0, size);
-    if (!s.empty())
-        memcpy(field, s.data(), s.size() < size ? s.size() : size - 1);
-}
 
 // Says why an upload failed, "apfw: " + why + the first line of what, in one line on
 // standard error; what may come from the upload, so anything unprintable shows as "?".
@@ -106,73 +95,11 @@ const char *operand(const char *path, Path buf)
     return format(buf, PATH_LEN, "./%s", path) ? buf : nullptr;
 }
 
-// Runs a tool with its standard output going to a fresh scratch file and hands the file back
-// for reading from its start. Null when the file cannot be made; *status gets the tool's.
-FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, int err_fd = -1)
+// The first line of what a tool wrote into errors, or empty; false when it wrote nothing.
+bool first_line(FILE *errors, char (&line)[PIECE])
 {
-    int fd = custom::shell::create_scratch(scratch);
-    if (fd < 0)
-        return nullptr;
-    int rc = custom::shell::run_args_fd(argv, fd, err_fd);
-    if (status != nullptr)
-        *status = rc;
-    FILE *f = lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "r") : nullptr;
-    if (f == nullptr)
-        close(fd);
-    return f;
-}
-
-// As run_to_scratch for a tool whose complaints mean nothing here: its output decides.
-FILE *run_quietly(const char *const argv[], const char *scratch)
-{
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    FILE *f = run_to_scratch(argv, scratch, nullptr, null);
-    if (null >= 0)
-        close(null);
-    return f;
-}
-
-// A tool's standard error in a file without a name, to learn whether and what it complained.
-class ErrorOutput {
-public:
-    ErrorOutput() : f_(tmpfile()) {}
-    ~ErrorOutput()
-    {
-        if (f_ != nullptr)
-            fclose(f_);
-    }
-    ErrorOutput(const ErrorOutput &) = delete;
-    ErrorOutput &operator=(const ErrorOutput &) = delete;
-    int fd() const { return f_ != nullptr ? fileno(f_) : -1; }
-    // The first line of the complaint, or empty; false when there is none.
-    bool first_line(char (&line)[PIECE]) const
-    {
-        line[0] = '\0';
-        return f_ == nullptr || (lseek(fileno(f_), 0, SEEK_SET) == 0 && fgets(line, sizeof line, f_) != nullptr);
-    }
-
-private:
-    FILE *f_;
-};
-
-void close_scratch(FILE *f, const char *scratch)
-{
-    fclose(f);
-    unlink(scratch);
-}
-
-// Removes path and everything below it; links are removed, never followed.
-void remove_tree(const char *path)
-{
-    nftw(
-        path, [](const char *p, const struct stat *, int, struct FTW *) { return (void)remove(p), 0; }, 16,
-        FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
-bool is_real_dir(const char *path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    line[0] = '\0';
+    return lseek(fileno(errors), 0, SEEK_SET) != 0 || fgets(line, sizeof line, errors) != nullptr;
 }
 
 // A check scratch file ("apimgchk." and a process id) of a process that no longer exists.
@@ -228,30 +155,24 @@ uint32_t digest_of(const char *path, Digest digest)
         d = custom::apfw::md5sum_digest(piece);
     copy_field(digest, DIGEST_LEN + 1, d);
     close_scratch(f, MD5_SCRATCH);
-    return d.empty() ? refuse("md5sum failed: ", path) : OK;
-}
-
-// Writes a new file holding exactly text.
-bool write_new(const char *path, std::string_view text)
-{
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
+    if (d.empty())
+        return refuse("md5sum failed: ", path);
+    return CUSTOM_OK;
 }
 
 // Moves the upload to path; from another file system mv copies it and says why it could not.
 uint32_t move_upload(const char *upload, const char *path)
 {
     if (rename(upload, path) == 0)
-        return OK;
+        return CUSTOM_OK;
     if (errno != EXDEV)
         return failed(FILING);
     Path op;
     const char *src = operand(upload, op);
     const char *mv[] = {"mv", src, path, nullptr};
-    return src != nullptr && custom::shell::run_args(mv, nullptr) == 0 ? OK : refuse(FILING, "mv failed");
+    if (src == nullptr || run_args(mv) != 0)
+        return refuse(FILING, "mv failed");
+    return CUSTOM_OK;
 }
 
 // Stages one directory of the upload, final path dir: the image moved into the first
@@ -262,29 +183,29 @@ uint32_t stage_dir(const char *upload, const char *name, const char *dir, const 
 {
     Path staged, file;
     if (!format(staged, PATH_LEN, "%s%s", STAGE_PREFIX, dir + sizeof STORE - 1) ||
-        !format(file, PATH_LEN, "%s/%s", staged, name))
+        !join(file, staged, name))
         return REJECTED;
     if (mkdir(staged, 0755) != 0)
         return failed(FILING);
-    uint32_t rc = OK;
+    uint32_t rc = CUSTOM_OK;
     if (image[0] == '\0') {
         rc = move_upload(upload, file);
-        if (rc == OK && text == nullptr)
+        if (rc == CUSTOM_OK && text == nullptr)
             rc = digest_of(file, digest);
-        format(image, PATH_LEN, "%s/%s", dir, name);
+        join(image, dir, name);
     } else if (symlink(image, file) != 0) {
         return failed(FILING);
     }
-    if (rc != OK)
+    if (rc != CUSTOM_OK)
         return rc;
     char listing[PATH_LEN + DIGEST_LEN + 4];
     bool ok = text != nullptr ? format(listing, sizeof listing, "%.*s\n", len(*text), text->data())
                               : format(listing, sizeof listing, "%s  %s/%s\n", digest, dir, name);
-    if (!ok || !format(file, PATH_LEN, "%s/.md5", staged) || !write_new(file, listing)) {
+    if (!ok || !join(file, staged, ".md5") || !custom::files::write_new(file, listing)) {
         failed(FILING);
         return CUSTOM_E_FILE_OPEN;
     }
-    return OK;
+    return CUSTOM_OK;
 }
 
 // Moves every entry of from, but keep, into to; false at the first that cannot be moved.
@@ -313,7 +234,7 @@ uint32_t swap_in()
         return failed(FILING);
     bool out = move_entries(STORE_DIR, OLD, STAGE_NAME);
     if (out && move_entries(STAGE, STORE_DIR, OLD_NAME))
-        return OK;
+        return CUSTOM_OK;
     uint32_t rc = failed(FILING);
     if (out) // the new ones that went in come out again
         move_entries(STORE_DIR, STAGE, STAGE_NAME);
@@ -337,11 +258,11 @@ uint32_t file_upload(const char *upload, const char *name, std::string_view part
         return failed(FILING);
     Path image = "";
     Digest digest = "";
-    uint32_t rc = OK;
-    for (std::string_view t = custom::apfw::next_field(parts1, sep); rc == OK && !t.empty();
+    uint32_t rc = CUSTOM_OK;
+    for (std::string_view t = custom::apfw::next_field(parts1, sep); rc == CUSTOM_OK && !t.empty();
          t = custom::apfw::next_field(parts1, sep))
         rc = dir_name(last, STORE, t, p) ? stage_dir(upload, name, last, text, image, digest) : REJECTED;
-    if (rc == OK)
+    if (rc == CUSTOM_OK)
         rc = swap_in();
     remove_tree(STAGE);
     return rc;
@@ -375,7 +296,7 @@ bool first_image(const char *dir, sal_apc_ap_fw_info_t *r)
         e = readdir(d);
     Path path;
     struct stat st;
-    bool ok = e != nullptr && format(path, PATH_LEN, "%s/%s", dir, e->d_name) && stat(path, &st) == 0;
+    bool ok = e != nullptr && join(path, dir, e->d_name) && stat(path, &st) == 0;
     if (ok) {
         copy_field(r->file_name, sizeof r->file_name, e->d_name);
         r->size = static_cast<int32_t>(st.st_size);
@@ -420,7 +341,9 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
     bool listed = list_entry(dir + sizeof STORE - 1, r);
     memcpy(r->file_name, file_name, sizeof file_name);
     copy_field(r->part1, sizeof r->part1, part1);
-    return listed ? OK : static_cast<uint32_t>(CUSTOM_E_FILE_OPEN);
+    if (!listed)
+        return CUSTOM_E_FILE_OPEN;
+    return CUSTOM_OK;
 }
 
 // ---- header format ----
@@ -434,7 +357,7 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
     if (src == nullptr || !custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
         return REJECTED;
     const char *argv[] = {"apheader", "-e", src, nullptr};
-    FILE *f = run_quietly(argv, scratch);
+    FILE *f = run_to_scratch(argv, scratch, nullptr, custom::shell::DISCARD);
     if (f == nullptr)
         return CUSTOM_E_FILE_OPEN;
     kept[0] = '\0';
@@ -442,7 +365,9 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
     while (fgets(piece, sizeof piece, f) != nullptr)
         memcpy(kept, piece, sizeof piece);
     close_scratch(f, scratch);
-    return kept[0] != '\0' ? OK : REJECTED;
+    if (kept[0] == '\0')
+        return REJECTED;
+    return CUSTOM_OK;
 }
 
 } // namespace
@@ -473,7 +398,9 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, 
     rc = file_upload(path, name, h.targets, unsplit ? '\0' : ',', p, unsplit ? &h.checksum : nullptr, dir);
     if (rc != CUSTOM_OK)
         return rc;
-    return info == nullptr ? OK : fill_record(info, p.part1, dir);
+    if (info == nullptr)
+        return CUSTOM_OK;
+    return fill_record(info, p.part1, dir);
 }
 
 namespace {
@@ -489,12 +416,16 @@ namespace {
     Path scratch;
     if (!custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
         return REJECTED;
+    FILE *errors = tmpfile(); // what tar says, in a file without a name
+    if (errors == nullptr)
+        return failed(REFUSED);
     const char *argv[] = {"tar", "-tvzf", upload, nullptr};
     int status = -1;
-    ErrorOutput errors;
-    FILE *f = run_to_scratch(argv, scratch, &status, errors.fd());
-    if (f == nullptr)
+    FILE *f = run_to_scratch(argv, scratch, &status, fileno(errors));
+    if (f == nullptr) {
+        fclose(errors);
         return CUSTOM_E_FILE_OPEN;
+    }
     char line[LINE];
     bool parsed = true;
     while (parsed && fgets(line, sizeof line, f) != nullptr) {
@@ -506,9 +437,13 @@ namespace {
     }
     close_scratch(f, scratch);
     char complaint[PIECE];
-    if (errors.first_line(complaint) || status != 0)
+    bool complained = first_line(errors, complaint);
+    fclose(errors);
+    if (complained || status != 0)
         return refuse(REFUSED, complaint);
-    return parsed ? OK : refuse(REFUSED, line);
+    if (!parsed)
+        return refuse(REFUSED, line);
+    return CUSTOM_OK;
 }
 
 // Whether /tmp holds what the listing says the archive unpacks to (a block per entry on
@@ -539,12 +474,25 @@ uint32_t sums_match(FILE *sums)
         }
         Path path;
         Digest digest;
-        if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()) || digest_of(path, digest) != OK)
+        if (!format(path, PATH_LEN, "%s/%.*s", UNTAR, len(entry), entry.data()) || digest_of(path, digest) != CUSTOM_OK)
             return REJECTED;
         if (!custom::apfw::same_digest(digest, expected))
             return refuse("wrong checksum: ", path);
     }
-    return OK;
+    return CUSTOM_OK;
+}
+
+// The unpacked "md5sums" against the unpacked entries.
+uint32_t check_sums()
+{
+    Path path;
+    FILE *sums = join(path, UNTAR, "md5sums") ? fopen(path, "r") : nullptr;
+    if (sums == nullptr)
+        return refuse("md5sums unreadable");
+    struct stat st;
+    uint32_t rc = fstat(fileno(sums), &st) == 0 && S_ISREG(st.st_mode) ? sums_match(sums) : refuse("md5sums unreadable");
+    fclose(sums);
+    return rc;
 }
 
 // Unpacks the archive into a fresh UNTAR and checks it against its "md5sums". The listing
@@ -552,17 +500,11 @@ uint32_t sums_match(FILE *sums)
 [[gnu::noinline]] uint32_t verify_archive(const char *upload)
 {
     const char *argv[] = {"tar", "-C", UNTAR, "-zxvf", upload, nullptr};
-    bool unpacked = mkdir(UNTAR, 0700) == 0 && custom::shell::run_args(argv, "/dev/null") == 0;
-    uint32_t rc = unpacked ? OK : refuse("cannot unpack");
-    Path sums_path;
-    FILE *sums = rc == OK && format(sums_path, PATH_LEN, "%s/md5sums", UNTAR) ? fopen(sums_path, "r") : nullptr;
-    struct stat st;
-    if (sums != nullptr && fstat(fileno(sums), &st) == 0 && S_ISREG(st.st_mode))
-        rc = sums_match(sums);
-    else if (rc == OK)
-        rc = refuse("md5sums unreadable");
-    if (sums != nullptr)
-        fclose(sums);
+    uint32_t rc;
+    if (mkdir(UNTAR, 0700) != 0 || run_args(argv, custom::shell::DISCARD) != 0)
+        rc = refuse("cannot unpack");
+    else
+        rc = check_sums();
     remove_tree(UNTAR);
     return rc;
 }
@@ -608,7 +550,9 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, 
     rc = file_upload(path, name, p.part1, ',', p, nullptr, dir);
     if (rc != CUSTOM_OK)
         return rc;
-    return info == nullptr ? OK : fill_record(info, p.part1, dir);
+    if (info == nullptr)
+        return CUSTOM_OK;
+    return fill_record(info, p.part1, dir);
 }
 
 CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
@@ -618,7 +562,9 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_a
         rc = sal_apc_ap_fw_save_bin1(path, name, info);
     if (path != nullptr)
         unlink(path);
-    return rc == CUSTOM_OK ? OK : REJECTED;
+    if (rc != CUSTOM_OK)
+        return REJECTED;
+    return CUSTOM_OK;
 }
 
 // ---- listing ----
@@ -671,8 +617,8 @@ CUSTOM_API uint32_t sal_apc_ap_upg_num_get(void)
     Path scratch;
     if (!custom::shell::pid_name(scratch, sizeof scratch, UPG_PREFIX))
         return 0;
-    const char *argv[] = {"wum", "wtpflag", "--flag", "2", nullptr};
-    FILE *f = run_quietly(argv, scratch);
+    static constexpr const char *argv[] = {"wum", "wtpflag", "--flag", "2", nullptr};
+    FILE *f = run_to_scratch(argv, scratch, nullptr, custom::shell::DISCARD);
     if (f == nullptr)
         return 0;
     char piece[64];

@@ -3,8 +3,8 @@
 #include "custom/sal.h"
 #include "sal/request.h"
 
-using custom::sal::query_word;
-using custom::sal::send_word;
+using custom::sal::query_field;
+using custom::sal::send_field;
 using custom::sal::WordRequest;
 
 namespace {
@@ -31,45 +31,45 @@ drv_req_t smi_address(uint32_t selector1, uint32_t selector2)
 
 CUSTOM_API uint32_t sal_swctrl_system_led_TestMode_set(uint32_t mode)
 {
-    return send_word(kSysLedTestMode, {}, mode);
+    return send_field(kSysLedTestMode, {}, mode);
 }
 
 CUSTOM_API uint32_t sal_swctrl_system_led_mode_set(uint32_t mode)
 {
-    return send_word(kSysLedMode, {}, mode);
+    return send_field(kSysLedMode, {}, mode);
 }
 
 CUSTOM_API uint32_t sal_swctrl_system_led_mode_get(uint32_t *out)
 {
-    return query_word(kSysLedModeQuery, {}, out);
+    return query_field(kSysLedModeQuery, {}, out);
 }
 
 CUSTOM_API uint32_t sal_swctrl_poe_led_mode_set(uint32_t mode)
 {
-    return send_word(kPortLedMode, {}, mode);
+    return send_field(kPortLedMode, {}, mode);
 }
 
 CUSTOM_API uint32_t sal_system_rstbtnfunc_set(uint32_t function)
 {
-    return send_word(kRstBtnFunc, {}, function);
+    return send_field(kRstBtnFunc, {}, function);
 }
 
 CUSTOM_API uint32_t sal_system_rstbtn_get(uint32_t *out)
 {
-    return query_word(kRstBtnStatus, {}, out);
+    return query_field(kRstBtnStatus, {}, out);
 }
 
 CUSTOM_API uint32_t sal_smi_write_set(uint32_t selector1, uint32_t data, uint32_t selector2)
 {
-    return send_word(kSmiWrite, smi_address(selector1, selector2), data);
+    return send_field(kSmiWrite, smi_address(selector1, selector2), data);
 }
 
 CUSTOM_API uint32_t sal_smi_write_get(uint32_t selector1, uint32_t *out, uint32_t selector2)
 {
-    return query_word(kSmiRead, smi_address(selector1, selector2), out);
+    return query_field(kSmiRead, smi_address(selector1, selector2), out);
 }
 
 CUSTOM_API uint32_t sal_cpu_rateLimit_set(uint32_t rate)
 {
-    return send_word(kCpuRateLimit, {}, rate);
+    return send_field(kCpuRateLimit, {}, rate);
 }

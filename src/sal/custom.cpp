@@ -5,8 +5,8 @@
 #include "custom/sal.h"
 #include "sal/request.h"
 
-using custom::sal::query_word;
-using custom::sal::send_word;
+using custom::sal::query_field;
+using custom::sal::send_field;
 using custom::sal::WordRequest;
 
 namespace {
@@ -37,22 +37,22 @@ bool flag_valid(uint32_t flag)
 
 CUSTOM_API uint32_t _ioctl_custom_portEnableExample_set(uint32_t lport, uint32_t flag)
 {
-    return send_word(kPortFlagSet, port_request(lport), flag);
+    return send_field(kPortFlagSet, port_request(lport), flag);
 }
 
 CUSTOM_API uint32_t _ioctl_custom_portEnableExample_get(uint32_t lport, uint32_t *out)
 {
-    return query_word(kPortFlagGet, port_request(lport), out);
+    return query_field(kPortFlagGet, port_request(lport), out);
 }
 
 CUSTOM_API uint32_t _ioctl_custom_enableExample_set(uint32_t flag)
 {
-    return send_word(kGlobalFlagSet, {}, flag);
+    return send_field(kGlobalFlagSet, {}, flag);
 }
 
 CUSTOM_API uint32_t _ioctl_custom_enableExample_get(uint32_t *out)
 {
-    return query_word(kGlobalFlagGet, {}, out);
+    return query_field(kGlobalFlagGet, {}, out);
 }
 
 CUSTOM_API uint32_t sal_custom_enableExample_set(uint32_t flag)

@@ -8,18 +8,18 @@
 #include "custom/cfg.h"
 #include "custom/host.h"
 #include "custom/sal.h"
+#include "sal/request.h"
 
 namespace {
 
+using custom::sal::Query;
+using custom::sal::query;
+using custom::sal::blank_request;
+using custom::sal::FieldRequest;
+using custom::sal::send_field;
+
 uint8_t low8(uint32_t v) { return static_cast<uint8_t>(v); }
 uint16_t low16(uint32_t v) { return static_cast<uint16_t>(v); }
-
-drv_req_t blank_request()
-{
-    drv_req_t req;
-    memset(&req, 0, sizeof req);
-    return req;
-}
 
 drv_req_t port_request(uint32_t lport)
 {
@@ -28,29 +28,26 @@ drv_req_t port_request(uint32_t lport)
     return req;
 }
 
-// A per-port setting: its request, the field that carries the value and the record
+// A per-port setting: its request with the field that carries the value, and the record
 // setter that keeps it (none for settings the switch does not keep).
 struct PortSetting {
-    uint32_t code;
-    uint8_t drv_req_t::*field;
+    FieldRequest<uint8_t> request;
     uint32_t (*keep)(uint32_t lport, uint32_t value);
 };
 
-constexpr PortSetting kPriority = {DRV_POE_PORT_PRIORITY_SET, &drv_req_t::poePriority, cfg_kv_poe_priority_set};
-constexpr PortSetting kMaxPower = {DRV_POE_PORT_MAXPOWER_SET, &drv_req_t::poeMaxPower, cfg_kv_poe_limit_set};
-constexpr PortSetting kThresholdType = {DRV_POE_PORT_TH_TYPE_SET, &drv_req_t::poeThresholdType,
+constexpr PortSetting kPriority = {{DRV_POE_PORT_PRIORITY_SET, &drv_req_t::poePriority}, cfg_kv_poe_priority_set};
+constexpr PortSetting kMaxPower = {{DRV_POE_PORT_MAXPOWER_SET, &drv_req_t::poeMaxPower}, cfg_kv_poe_limit_set};
+constexpr PortSetting kThresholdType = {{DRV_POE_PORT_TH_TYPE_SET, &drv_req_t::poeThresholdType},
                                         cfg_kv_poe_class_set};
-constexpr PortSetting kClassificationType = {DRV_POE_PORT_CLASSIFICATION_SET, &drv_req_t::poeClassificationType,
-                                             nullptr};
-constexpr PortSetting kPseEnable = {DRV_POE_PORT_PSE_ENABLE_SET, &drv_req_t::poePseEnable,
+constexpr PortSetting kClassificationType = {
+    {DRV_POE_PORT_CLASSIFICATION_SET, &drv_req_t::poeClassificationType}, nullptr};
+constexpr PortSetting kPseEnable = {{DRV_POE_PORT_PSE_ENABLE_SET, &drv_req_t::poePseEnable},
                                     cfg_kv_poe_adminstate_set};
-constexpr PortSetting kPortReset = {DRV_POE_PORT_RESET_SET, &drv_req_t::poeSelector, nullptr};
+constexpr PortSetting kPortReset = {{DRV_POE_PORT_RESET_SET, &drv_req_t::poeSelector}, nullptr};
 
 uint32_t send(const PortSetting &s, uint32_t lport, uint32_t value)
 {
-    drv_req_t req = port_request(lport);
-    req.*s.field = low8(value);
-    return glue_util_ioctl(s.code, &req);
+    return send_field(s.request, port_request(lport), value);
 }
 
 uint32_t write_through(const PortSetting &s, uint32_t lport, uint32_t value)
@@ -61,15 +58,31 @@ uint32_t write_through(const PortSetting &s, uint32_t lport, uint32_t value)
     return s.keep(low8(lport), low8(value));
 }
 
-// Sends a query and, only when the driver answered, hands the answer to `read`.
-template <typename Read>
-uint32_t query(uint32_t code, drv_req_t req, Read &&read)
-{
-    uint32_t rc = glue_util_ioctl(code, &req);
-    if (rc == CUSTOM_OK)
-        read(req);
-    return rc;
-}
+// The queries: what each one asks and the fields of its answer, in the order of the
+// function's output arguments.
+constexpr Query kStatusQuery = {DRV_POE_PORT_STATUS_GET, DRV_FIELD(poePort), 6,
+                                {DRV_FIELD(poeStatus), DRV_FIELD(poeStatusInfo1), DRV_FIELD(poeStatusInfo2),
+                                 DRV_FIELD(poeClass), DRV_FIELD(poeStatusInfo3), DRV_FIELD(poeStatusInfo4)}};
+constexpr Query kAllocatedQuery = {DRV_POE_TOTAL_ALLOCATED_GET, custom::sal::NO_FIELD, 4,
+                                   {DRV_FIELD(poeAllocated), DRV_FIELD(poeAllocatedInfo1), DRV_FIELD(poeSource),
+                                    DRV_FIELD(poeAllocatedInfo2)}};
+constexpr Query kPowerManagementQuery = {DRV_POE_POWER_MANAGEMENT_GET, DRV_FIELD(poeSelector), 5,
+                                         {DRV_FIELD(poeSelector), DRV_FIELD(poeBudget), DRV_FIELD(poeBudgetAux),
+                                          DRV_FIELD(poePmInfo1), DRV_FIELD(poePmInfo2)}};
+constexpr Query kExtConfigQuery = {DRV_POE_PORT_EXT_CONFIG_GET, DRV_FIELD(poePort), 5,
+                                   {DRV_FIELD(poeExtInfo1), DRV_FIELD(poeClassificationType), DRV_FIELD(poeMaxPower),
+                                    DRV_FIELD(poePriority), DRV_FIELD(poeExtInfo2)}};
+constexpr Query kConfigQuery = {DRV_POE_PORT_CONFIG_QUERY_GET, DRV_FIELD(poePort), 6,
+                                {DRV_FIELD(poeCfgInfo1), DRV_FIELD(poeCfgInfo2), DRV_FIELD(poeCfgInfo3),
+                                 DRV_FIELD(poeClassificationType), DRV_FIELD(poeCfgInfo4), DRV_FIELD(poeCfgInfo5)}};
+constexpr Query kMeasurementsQuery = {DRV_POE_PORT_MEASUREMENTS_GET, DRV_FIELD(poePort), 4,
+                                      {DRV_FIELD(poeVoltage), DRV_FIELD(poeCurrent), DRV_FIELD(poeMeasureInfo),
+                                       DRV_FIELD(poePower)}};
+constexpr Query kPortConfigQuery = {DRV_POE_PORT_CONFIG_GET, DRV_FIELD(poePort), 6,
+                                    {DRV_FIELD(poeStatus), DRV_FIELD(poeVoltage), DRV_FIELD(poeCurrent),
+                                     DRV_FIELD(poeMeasureInfo), DRV_FIELD(poePower), DRV_FIELD(poeClass)}};
+constexpr Query kGlobalConfigQuery = {DRV_POE_GLOBAL_CONFIG_GET, custom::sal::NO_FIELD, 3,
+                                      {DRV_FIELD(poeBudget), DRV_FIELD(poeBudgetAux), DRV_FIELD(poeAllocated)}};
 
 } // namespace
 
@@ -131,97 +144,48 @@ CUSTOM_API uint32_t sal_poe_port_reset_set(uint32_t lport, uint32_t value)
 CUSTOM_API uint32_t ioctl_poe_port_status_query_get(uint32_t lport, uint8_t *status, uint8_t *info1, uint8_t *info2,
                                                     uint8_t *poeClass, uint8_t *info3, uint8_t *info4)
 {
-    return query(DRV_POE_PORT_STATUS_GET, port_request(lport), [&](const drv_req_t &r) {
-        *status = r.poeStatus;
-        *info1 = r.poeStatusInfo1;
-        *info2 = r.poeStatusInfo2;
-        *poeClass = r.poeClass;
-        *info3 = r.poeStatusInfo3;
-        *info4 = r.poeStatusInfo4;
-    });
+    return query(kStatusQuery, lport, status, info1, info2, poeClass, info3, info4);
 }
 
 CUSTOM_API uint32_t ioctl_poe_total_power_allocated_query_get(uint16_t *allocated, uint16_t *info1, uint8_t *source,
                                                               uint8_t *info2)
 {
-    return query(DRV_POE_TOTAL_ALLOCATED_GET, blank_request(), [&](const drv_req_t &r) {
-        *allocated = r.poeAllocated;
-        *info1 = r.poeAllocatedInfo1;
-        *source = r.poeSource;
-        *info2 = r.poeAllocatedInfo2;
-    });
+    return query(kAllocatedQuery, 0, allocated, info1, source, info2);
 }
 
 CUSTOM_API uint32_t ioctl_poe_system_power_management_query_get(uint8_t *selector, uint16_t *budget, uint16_t *aux,
                                                                 uint16_t *info1, uint16_t *info2)
 {
-    drv_req_t req = blank_request();
-    req.poeSelector = *selector;
-    return query(DRV_POE_POWER_MANAGEMENT_GET, req, [&](const drv_req_t &r) {
-        *selector = r.poeSelector;
-        *budget = r.poeBudget;
-        *aux = r.poeBudgetAux;
-        *info1 = r.poePmInfo1;
-        *info2 = r.poePmInfo2;
-    });
+    return query(kPowerManagementQuery, *selector, selector, budget, aux, info1, info2);
 }
 
 CUSTOM_API uint32_t ioctl_poe_port_ext_config_query_get(uint32_t lport, uint8_t *info1, uint8_t *classificationType,
                                                         uint8_t *maxPower, uint8_t *priority, uint8_t *info2)
 {
-    return query(DRV_POE_PORT_EXT_CONFIG_GET, port_request(lport), [&](const drv_req_t &r) {
-        *info1 = r.poeExtInfo1;
-        *classificationType = r.poeClassificationType;
-        *maxPower = r.poeMaxPower;
-        *priority = r.poePriority;
-        *info2 = r.poeExtInfo2;
-    });
+    return query(kExtConfigQuery, lport, info1, classificationType, maxPower, priority, info2);
 }
 
 CUSTOM_API uint32_t ioctl_poe_port_config_query_get(uint32_t lport, uint8_t *info1, uint8_t *info2, uint8_t *info3,
                                                     uint8_t *classificationType, uint8_t *info4, uint8_t *info5)
 {
-    return query(DRV_POE_PORT_CONFIG_QUERY_GET, port_request(lport), [&](const drv_req_t &r) {
-        *info1 = r.poeCfgInfo1;
-        *info2 = r.poeCfgInfo2;
-        *info3 = r.poeCfgInfo3;
-        *classificationType = r.poeClassificationType;
-        *info4 = r.poeCfgInfo4;
-        *info5 = r.poeCfgInfo5;
-    });
+    return query(kConfigQuery, lport, info1, info2, info3, classificationType, info4, info5);
 }
 
 CUSTOM_API uint32_t ioctl_poe_port_measurements_query_get(uint32_t lport, uint16_t *voltage, uint16_t *current,
                                                           uint16_t *info, uint16_t *power)
 {
-    return query(DRV_POE_PORT_MEASUREMENTS_GET, port_request(lport), [&](const drv_req_t &r) {
-        *voltage = r.poeVoltage;
-        *current = r.poeCurrent;
-        *info = r.poeMeasureInfo;
-        *power = r.poePower;
-    });
+    return query(kMeasurementsQuery, lport, voltage, current, info, power);
 }
 
 CUSTOM_API uint32_t ioctl_poe_port_config_get(uint32_t lport, uint8_t *status, uint16_t *voltage, uint16_t *current,
                                               uint16_t *info, uint16_t *power, uint8_t *poeClass)
 {
-    return query(DRV_POE_PORT_CONFIG_GET, port_request(lport), [&](const drv_req_t &r) {
-        *status = r.poeStatus;
-        *voltage = r.poeVoltage;
-        *current = r.poeCurrent;
-        *info = r.poeMeasureInfo;
-        *power = r.poePower;
-        *poeClass = r.poeClass;
-    });
+    return query(kPortConfigQuery, lport, status, voltage, current, info, power, poeClass);
 }
 
 CUSTOM_API uint32_t ioctl_poe_global_config_get(uint16_t *budget, uint16_t *aux, uint16_t *allocated)
 {
-    return query(DRV_POE_GLOBAL_CONFIG_GET, blank_request(), [&](const drv_req_t &r) {
-        *budget = r.poeBudget;
-        *aux = r.poeBudgetAux;
-        *allocated = r.poeAllocated;
-    });
+    return query(kGlobalConfigQuery, 0, budget, aux, allocated);
 }
 
 // ---- Write-through: the driver first, the PoE record once it accepted ----

@@ -1,5 +1,7 @@
-// Process helpers shared by the access-point services.
+// Running other programs for the system functions.
 #include "sal/shell.h"
+
+#include "sal/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +29,16 @@ int wait_for(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// Points the child's stream `stream` at `to`, as run_args takes it.
+int redirect(posix_spawn_file_actions_t &actions, int to, int stream)
+{
+    if (to == DISCARD)
+        return posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_WRONLY, 0);
+    if (to >= 0)
+        return posix_spawn_file_actions_adddup2(&actions, to, stream);
+    return 0;
+}
+
 char *const *as_argv(const char *const argv[])
 {
     // posix_spawn takes char *const[] for historical reasons; it never writes to them.
@@ -47,17 +59,16 @@ void run_all(TextList lines)
         run(line);
 }
 
-int run_args(const char *const argv[], const char *out_path)
+int run_args(const char *const argv[], int out, int err)
 {
     if (argv == nullptr || argv[0] == nullptr)
         return -1;
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
-    int rc = 0;
-    if (out_path != nullptr)
-        rc = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path,
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int rc = redirect(actions, out, STDOUT_FILENO);
+    if (rc == 0)
+        rc = redirect(actions, err, STDERR_FILENO);
     pid_t pid = -1;
     if (rc == 0)
         rc = posix_spawnp(&pid, argv[0], &actions, nullptr, as_argv(argv), environ);
@@ -67,30 +78,24 @@ int run_args(const char *const argv[], const char *out_path)
     return wait_for(pid);
 }
 
-int run_args_fd(const char *const argv[], int out_fd, int err_fd)
+FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, int err)
 {
-    if (argv == nullptr || argv[0] == nullptr || out_fd < 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
-    int rc = posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    if (rc == 0 && err_fd >= 0)
-        rc = posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
-    pid_t pid = -1;
-    if (rc == 0)
-        rc = posix_spawnp(&pid, argv[0], &actions, nullptr, as_argv(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    return wait_for(pid);
+    int fd = files::create_scratch(scratch);
+    if (fd < 0)
+        return nullptr;
+    int rc = run_args(argv, fd, err);
+    if (status != nullptr)
+        *status = rc;
+    FILE *f = lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, "r") : nullptr;
+    if (f == nullptr)
+        close(fd);
+    return f;
 }
 
-int create_scratch(const char *path)
+void close_scratch(FILE *f, const char *scratch)
 {
-    if (unlink(path) != 0 && errno != ENOENT)
-        return -1;
-    return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fclose(f);
+    unlink(scratch);
 }
 
 int start_args(const char *const argv[])
@@ -108,12 +113,6 @@ int start_args(const char *const argv[])
         _exit(rc == 0 ? 0 : 127);
     }
     return wait_for(child) == 0 ? 0 : -1;
-}
-
-bool exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
 }
 
 bool pid_name(char *buf, size_t size, const char *prefix)

@@ -4,6 +4,7 @@
 #define CUSTOM_SAL_SHELL_H
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace custom::shell {
@@ -38,27 +39,27 @@ void run(const char *line);
 // Runs each line of a list in order, as run() does.
 void run_all(TextList lines);
 
+// Where run_args sends a standard stream: an open descriptor, or one of these.
+constexpr int KEEP = -1;    // the caller's own
+constexpr int DISCARD = -2; // /dev/null
+
 // Runs argv[0] (looked up on PATH) with the null-terminated argument list argv and no shell,
-// and waits for it. With out_path set, its standard output goes to that file (created or
-// truncated). Result: the exit status, or -1 when it could not be started or did not exit.
-int run_args(const char *const argv[], const char *out_path);
+// and waits for it; its standard output goes to out, its standard error to err. Result: the
+// exit status, or -1 when it could not be started or did not exit.
+int run_args(const char *const argv[], int out = KEEP, int err = KEEP);
 
-// As run_args, with standard output going to the open descriptor out_fd and standard error
-// to err_fd, or left as it is when err_fd is negative.
-int run_args_fd(const char *const argv[], int out_fd, int err_fd);
+// Runs argv as run_args does with its standard output going to a scratch file made fresh at
+// scratch (see files::create_scratch), and hands that file back for reading from its start.
+// Null when the file cannot be made. *status, when given, gets the tool's result.
+FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, int err = KEEP);
 
-// Creates a scratch file at path for reading and writing: whatever is there is removed first
-// (a planted link goes, its target is untouched) and the file is made exclusively, so it is
-// never reached through a link. Result: the descriptor, or -1.
-int create_scratch(const char *path);
+// Closes a file of run_to_scratch and removes it.
+void close_scratch(FILE *f, const char *scratch);
 
 // Starts argv[0] with the argument list argv and no shell, in the background. The program
 // runs as a grandchild that the system's init inherits, so the caller is left no zombie.
 // Result: 0 once the program was started, -1 when it could not be.
 int start_args(const char *const argv[]);
-
-// True when something exists at path (existence only, no access check).
-bool exists(const char *path);
 
 // Writes prefix followed by the calling process's id in decimal into buf.
 // False when it did not fit (buf then holds a cut, unusable name).

@@ -71,7 +71,7 @@ inline bool scan(std::string_view text, Numbers &out)
         return false;
 
     // Separator in front of each number after the first.
-    constexpr std::string_view kSeparators[6] = {"", ".", ".", "-c", ".", "."};
+    static constexpr std::string_view kSeparators[6] = {"", ".", ".", "-c", ".", "."};
     Numbers read{};
     for (size_t i = 0; i < 6; ++i) {
         if (!detail::read_literal(text, pos, kSeparators[i]) || !detail::read_number(text, pos, read.n[i]))
