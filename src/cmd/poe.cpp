@@ -1,10 +1,12 @@
 // "poe power-budget", "poe state", "poe priority", "poe limit", "poe class-mode" and the
-// class 1 tolerance. Typed values are turned into driver units here; the sal layer tells
-// the driver and keeps what it accepted. Every handler returns 0: failures are text.
+// class 1 tolerance. Typed values are decoded into the driver's units here; the sal layer
+// tells the driver and keeps what it accepted. Every handler returns 0: failures are text.
 //
 // A negated line ("no ..." or "n ...") sets the factory default, the value that the
 // running configuration leaves out, so that it reads back as no line at all.
+#include "cfg/poe.h"
 #include "cmd/cmd_util.h"
+#include "cmd/poe_words.h"
 #include "custom/cfg.h"
 #include "custom/sal.h"
 
@@ -14,56 +16,38 @@ using custom::cmd::is_negated;
 using custom::cmd::more_stopped;
 using custom::cmd::port_name;
 using custom::cmd::print_port_error;
+using namespace custom::cmd::poe;
+using namespace custom::poe;
 
 namespace {
 
 constexpr uint32_t kBudgetAux = 60;
 
-// ---- Value coding of the typed words ----
+// ---- Numbers typed in watts, in the units of the record and the driver ----
 
-uint32_t admin_state(const char *word)
+uint32_t decode_limit(const char *word)
 {
-    return word[0] == 'e' ? 1 : 0;
+    return static_cast<uint8_t>(limit_of_watts(sys_util_str2ul_ret(word)));
 }
 
-uint32_t priority(const char *word)
+uint32_t decode_budget(const char *word)
 {
-    switch (word[0]) {
-    case 'c': return POE_PRIORITY_CRITICAL;
-    case 'h': return POE_PRIORITY_HIGH;
-    case 'm': return POE_PRIORITY_MEDIUM;
-    default: return POE_PRIORITY_LOW;
-    }
-}
-
-// Watts to the driver's 0.2 W.
-uint32_t power_limit(const char *word)
-{
-    return static_cast<uint8_t>(sys_util_str2ul_ret(word) * 5);
-}
-
-uint32_t limit_mode(const char *word)
-{
-    return word[0] == 'c' ? POE_CLASS_MODE_CLASS_BASE : POE_CLASS_MODE_USER_DEFINED;
-}
-
-// Watts to the driver's 0.1 W.
-uint32_t power_budget(const char *word)
-{
-    return static_cast<uint16_t>(static_cast<uint16_t>(sys_util_str2ul_ret(word)) * 10);
+    return static_cast<uint16_t>(deciwatts_of_watts(static_cast<uint16_t>(sys_util_str2ul_ret(word))));
 }
 
 // ---- Per-port settings ----
 
 using PortSetter = uint32_t (*)(uint32_t lport, uint32_t value);
+using Decoder = uint32_t (*)(const char *word);
 
-// The classification follows the mode: by class only when the limit follows the class.
-uint32_t set_limit_mode(uint32_t lport, uint32_t mode)
+// The classification follows the class mode: on only when the limit follows the class.
+uint32_t set_class_mode(uint32_t lport, uint32_t mode)
 {
     uint32_t rc = sal_poe_power_th_type_config_set(lport, mode);
     if (rc != CUSTOM_OK)
         return rc;
-    return sal_poe_port_classification_type_config_set(lport, mode == POE_CLASS_MODE_CLASS_BASE ? 1 : 0);
+    Classification c = mode == POE_CLASS_MODE_CLASS_BASE ? CLASSIFICATION_ON : CLASSIFICATION_OFF;
+    return sal_poe_port_classification_type_config_set(lport, c);
 }
 
 // Sets every selected port to the same value. Ports without PoE are named on the pager,
@@ -80,9 +64,9 @@ void set_selected_ports(PortSetter set, uint32_t value)
     });
 }
 
-// The value of a per-port line: its default when negated, else the coded word.
+// The value of a line: its default when negated, else the decoded word.
 // False when a plain line carries no word.
-bool line_value(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(const char *), uint32_t fallback,
+bool line_value(cmd_ctx_t *ctx, uint32_t argc, char **argv, Decoder decode, uint32_t fallback,
                 uint32_t *value)
 {
     if (is_negated(ctx)) {
@@ -92,15 +76,15 @@ bool line_value(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(con
     const char *word = first_arg(argc, argv);
     if (word == nullptr)
         return false;
-    *value = code(word);
+    *value = decode(word);
     return true;
 }
 
-uint32_t run_port_command(cmd_ctx_t *ctx, uint32_t argc, char **argv, uint32_t (*code)(const char *),
+uint32_t run_port_command(cmd_ctx_t *ctx, uint32_t argc, char **argv, Decoder decode,
                           uint32_t fallback, PortSetter set)
 {
     uint32_t value = 0;
-    if (line_value(ctx, argc, argv, code, fallback, &value))
+    if (line_value(ctx, argc, argv, decode, fallback, &value))
         set_selected_ports(set, value);
     return CUSTOM_OK;
 }
@@ -121,29 +105,29 @@ void set_budget(uint32_t budget)
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_powerbudget_set)
 {
     uint32_t budget = 0;
-    if (line_value(ctx, argc, argv, power_budget, POE_DEFAULT_BUDGET, &budget))
+    if (line_value(ctx, argc, argv, decode_budget, POE_DEFAULT_BUDGET, &budget))
         set_budget(budget);
     return CUSTOM_OK;
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portAdminEnable_set)
 {
-    return run_port_command(ctx, argc, argv, admin_state, POE_DEFAULT_ADMIN_STATE, sal_poe_port_pse_enable_set);
+    return run_port_command(ctx, argc, argv, decode_state, POE_DEFAULT_ADMIN_STATE, sal_poe_port_pse_enable_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPriority_set)
 {
-    return run_port_command(ctx, argc, argv, priority, POE_DEFAULT_PRIORITY, sal_poe_port_priority_config_set);
+    return run_port_command(ctx, argc, argv, decode_priority, POE_DEFAULT_PRIORITY, sal_poe_port_priority_config_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_portPowerLimit_set)
 {
-    return run_port_command(ctx, argc, argv, power_limit, POE_DEFAULT_LIMIT, sal_poe_port_maxpower_config_set);
+    return run_port_command(ctx, argc, argv, decode_limit, POE_DEFAULT_LIMIT, sal_poe_port_maxpower_config_set);
 }
 
 CUSTOM_API CMD_HANDLER(cmd_custom_poe_limitMode_set)
 {
-    return run_port_command(ctx, argc, argv, limit_mode, POE_DEFAULT_CLASS_MODE, set_limit_mode);
+    return run_port_command(ctx, argc, argv, decode_class_mode, POE_DEFAULT_CLASS_MODE, set_class_mode);
 }
 
 // Offered by no row: the host calls it by name with the tolerance as its first word.
