@@ -207,6 +207,13 @@ bool run_line(Session &s, const std::string &line, Recorder &rec, bool remember 
     return ok;
 }
 
+// After the "^C" that a terminal shows.
+void report_interrupt()
+{
+    printf("%s%% Interrupted.\n", isatty(STDOUT_FILENO) ? "\n" : "");
+    fflush(stdout);
+}
+
 // ---- Pipe mode and -c ----
 
 // Echoes the line after its prompt, as a terminal would have shown it, and runs it.
@@ -220,12 +227,13 @@ bool echo_and_run(Session &s, std::string line, Recorder &rec)
     return ok;
 }
 
-// Status of a script: 130 when Ctrl-C stopped it, 1 when a line failed.
+// Status of a script: 130 when Ctrl-C stopped it (said once), 1 when a line failed.
 int script_status(bool ok)
 {
-    if (signals::interrupted())
-        return 128 + SIGINT;
-    return ok ? 0 : 1;
+    if (!signals::interrupted())
+        return ok ? 0 : 1;
+    report_interrupt();
+    return 128 + SIGINT;
 }
 
 // The next line of standard input, read as it comes so that a signal can end the wait; false
@@ -258,14 +266,8 @@ int run_pipe(Session &s, Recorder &rec)
     bool ok = true;
     std::string pending;
     std::string line;
-    while (!s.done() && !signals::interrupted()) {
-        if (!next_line(pending, &line)) {
-            if (signals::interrupted()) // while waiting for a line
-                printf("\n%% Interrupted.\n");
-            break;
-        }
+    while (!s.done() && !signals::interrupted() && next_line(pending, &line))
         ok = echo_and_run(s, line, rec) && ok;
-    }
     return script_status(ok);
 }
 
@@ -481,6 +483,8 @@ int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
         pager.set_rows(size.ws_row);
         pager.set_columns(size.ws_col);
         ok = run_line(s, line, rec, !keyed) && ok;
+        if (signals::interrupted()) // the command was cut short
+            report_interrupt();
         fflush(stdout);
     }
     el_end(el);

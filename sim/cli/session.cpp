@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "custom/host.h"
 #include "filter.h"
@@ -235,12 +234,7 @@ bool Session::run_command(std::string_view line, size_t column, Filter *filter)
     pager_.finish();
     fflush(stdout);
     simhost::clear_more();
-    ok = ok && !serviceFailed_;
-    if (signals::interrupted()) {
-        if (isatty(STDOUT_FILENO))
-            putchar('\n'); // after the "^C" that the terminal shows
-        ok = fail("Interrupted.");
-    }
+    ok = ok && !serviceFailed_ && !signals::interrupted();
     if (state_ != nullptr && !state_->save_store())
         ok = fail("Cannot save the configuration store in %s.", state_->dir().c_str());
     return ok;

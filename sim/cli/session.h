@@ -78,7 +78,7 @@ public:
     bool build(std::string *error);
 
     // Runs one line as typed at the prompt; false when it failed (a "% " line, a service
-    // that a "sim call" made failed, or Ctrl-C). Blank lines and lines starting with '!' are
+    // that a "sim call" made failed, or Ctrl-C, which the caller reports). Blank lines and lines starting with '!' are
     // comments. A line may end in an output filter ("| include REGEX", filter.h).
     bool run(std::string_view line);
     // Prints what may follow the text (the '?' key).
