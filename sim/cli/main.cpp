@@ -38,6 +38,7 @@ namespace signals = switchsim::signals;
 
 struct Options {
     std::string library = LIBCUSTOM_PATH;
+    bool libraryGiven = false;
     std::string stateDir;
     bool factory = false;
     bool demo = false;
@@ -109,7 +110,10 @@ bool parse_options(int argc, char **argv, Options &o)
         case 'f': o.config = optarg; break;
         case kCheck: o.check = optarg; break;
         case kRecord: o.record = optarg; break;
-        case kLibrary: o.library = optarg; break;
+        case kLibrary:
+            o.library = optarg;
+            o.libraryGiven = true;
+            break;
         case kState: o.stateDir = optarg; break;
         case kFactory: o.factory = true; break;
         case kDemo: o.demo = true; break;
@@ -145,7 +149,9 @@ bool parse_options(int argc, char **argv, Options &o)
 // The options of the switch that --check replays a transcript on.
 std::vector<std::string> replay_options(const Options &o)
 {
-    std::vector<std::string> args = {"--library", o.library, "--ports", std::to_string(o.ports)};
+    std::vector<std::string> args = {"--ports", std::to_string(o.ports)};
+    if (o.libraryGiven)
+        args.insert(args.end(), {"--library", o.library});
     if (o.demo)
         args.emplace_back("--demo");
     if (!o.sandbox)

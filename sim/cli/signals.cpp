@@ -98,16 +98,19 @@ void clear()
 
 int ending() { return g_ending; }
 
+// Scopes nest: the lines of "copy FILE running-config" are commands inside a command.
 CommandScope::CommandScope()
 {
-    g_inCommand = 1;
+    g_inCommand = g_inCommand + 1;
     if (g_interrupted != 0)
         cut_waits_short();
 }
 
 CommandScope::~CommandScope()
 {
-    g_inCommand = 0;
+    g_inCommand = g_inCommand - 1;
+    if (g_inCommand != 0)
+        return;
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
 }

@@ -23,7 +23,8 @@ TEST_F(Interrupt, CtrlCEndsARunningSimCommand)
     t.send("sim call apc install controller\r");
     t.await("switch# ");
     t.send("sim call apc role controller\r");
-    ASSERT_TRUE(sandbox::wait_events("ac", "argv")) << "the controller was not started";
+    // Ctrl-C while the library waits for the controller: its probes run.
+    ASSERT_TRUE(sandbox::wait_events("wum", "argv", 2)) << "the controller is not being waited for";
     t.send("\x03");
     std::string shown = t.await("switch# ");
     EXPECT_NE(shown.find("sal_apc_enable_set: result"), std::string::npos) << shown;
