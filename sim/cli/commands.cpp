@@ -135,10 +135,13 @@ bool copy_startup(const Call &c)
     return read_startup(c, &text) && c.session.apply_config(text, "startup-config", true);
 }
 
+// The engine has checked the range of the number.
+int small_number(const std::string &word) { return static_cast<int>(strtol(word.c_str(), nullptr, 10)); }
+
 // "terminal length N" (0: no paging) and "terminal width N" for this session.
 bool terminal_length(const Call &c)
 {
-    c.session.pager().set_length(atoi(c.args[0].c_str()));
+    c.session.pager().set_length(small_number(c.args[0]));
     return true;
 }
 
@@ -150,7 +153,7 @@ bool terminal_no_length(const Call &c)
 
 bool terminal_width(const Call &c)
 {
-    c.session.pager().set_width(atoi(c.args[0].c_str()));
+    c.session.pager().set_width(small_number(c.args[0]));
     return true;
 }
 

@@ -344,7 +344,7 @@ bool Session::apply_config(const std::string &text, const std::string &origin, b
             ok = execute(line, where.size()) && ok;
             std::string said = quiet.take();
             if (report && !said.empty())
-                shown += where + line + "\n" + said;
+                shown.append(where).append(line).append("\n").append(said);
         }
     }
     fputs(shown.c_str(), stdout);

@@ -2,7 +2,7 @@
 #include "userfiles.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,8 +71,10 @@ bool take_over(const std::string &option, std::string *error)
     if (option.empty()) {
         g_cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         g_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } else if (sscanf(option.c_str(), "%d,%d", &g_cwd, &g_root) != 2) {
-        g_cwd = g_root = -1;
+    } else {
+        char *comma = nullptr;
+        g_cwd = static_cast<int>(strtol(option.c_str(), &comma, 10));
+        g_root = *comma == ',' ? static_cast<int>(strtol(comma + 1, nullptr, 10)) : -1;
     }
     if (!is_directory(g_cwd) || !is_directory(g_root)) {
         *error = "cannot find the directory switchsim was started in";
