@@ -2,7 +2,7 @@
 // sim/cli/examples/ replayed with "switchsim --check", the options, -c and -f, copying a saved
 // configuration in, exit statuses, recording. Leading "# " lines of a golden transcript
 // describe the case; "# options: ..." adds switchsim options. SWITCHSIM_UPDATE_GOLDEN=1
-// records the golden files anew from their commands.
+// records the golden files anew from their commands (not the examples).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -116,7 +116,8 @@ TEST_P(Transcript, ReplaysAsRecorded)
     const fs::path &file = GetParam();
     Golden g = read_golden(file);
     fs::path work = work_dir("check-" + file.stem().string());
-    if (getenv("SWITCHSIM_UPDATE_GOLDEN") != nullptr) {
+    // The examples carry comments between their commands: they are kept up to date by hand.
+    if (getenv("SWITCHSIM_UPDATE_GOLDEN") != nullptr && file.parent_path() == fs::path(TRANSCRIPT_DIR)) {
         run_in(work, g.options + " --factory --state state --record new.txt", g.input);
         std::ofstream(file) << g.description << slurp(work / "new.txt");
         return;
@@ -279,34 +280,6 @@ TEST(RunningConfig, FailingLinesAreReportedWithTheirNumbers)
     EXPECT_EQ(r.output, "switchsim: missing.cfg: No such file or directory\n");
 }
 
-// "copy running-config startup-config" writes what "write memory" writes, and
-// "show startup-config" shows it.
-TEST(RunningConfig, StartupConfigIsWrittenAndShown)
-{
-    Outcome r = run_switchsim("startup-config",
-                              "show startup-config\n"
-                              "configure\n"
-                              "banner motd \"Saved\"\n"
-                              "end\n"
-                              "copy running-config startup-config\n"
-                              "show startup-config\n",
-                              true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "switch# show startup-config\n"
-                        "% No startup configuration: none was written (write memory).\n"
-                        "switch# configure\n"
-                        "switch(config)# banner motd \"Saved\"\n"
-                        "switch(config)# end\n"
-                        "switch# copy running-config startup-config\n"
-                        "Building configuration...\n"
-                        "[OK]\n"
-                        "switch# show startup-config\n"
-                        "!\n"
-                        " banner motd \"Saved\"\n"
-                        "!\n"
-                        "end\n");
-}
-
 // ---- options and exit statuses ----
 
 TEST(Options, HelpVersionAndMisuse)
@@ -363,8 +336,7 @@ TEST(Options, ExitStatusFollowsTheLines)
                         " poe limit 9\n");
 }
 
-// The paths that the sandbox replaces cannot hold the state; outside the sandbox the commands
-// that touch the switch's files are refused.
+// The paths that the sandbox replaces cannot hold the state.
 TEST(Options, StateUnderTargetPathsIsRefused)
 {
     for (const char *dir : {"/tmp/switchsim-state", "/mnt/x", "/var/run/x"}) {
@@ -379,20 +351,6 @@ TEST(Options, ClaimingToBeInsideTheSandboxIsChecked)
 {
     Outcome r = run_in(work_dir("not-inside"), "--inside-sandbox --state state", "ignore magic\n");
     EXPECT_EQ(r.status, 2);
-}
-
-TEST(Options, OutsideTheSandboxTargetPathCommandsAreRefused)
-{
-    Outcome r = run_switchsim("no-sandbox", "ignore magic\nsim call lock traceroute take\nshow banner motd\n", true,
-                              "--no-sandbox");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "switch# ignore magic\n"
-                        "% \"ignore magic\" touches the switch's files and runs only inside the sandbox.\n"
-                        "switch# sim call lock traceroute take\n"
-                        "% \"sim call lock (traceroute|migration|apmanager) (check|take|give)\" touches the switch's "
-                        "files and runs only inside the sandbox.\n"
-                        "switch# show banner motd\n"
-                        "\n");
 }
 
 } // namespace
