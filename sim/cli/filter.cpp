@@ -37,14 +37,14 @@ Filter::~Filter()
         regfree(&regex_);
 }
 
-bool find_filter(std::string_view line, size_t *bar, size_t *spec)
+bool find_filter(std::string_view line, size_t *bar, size_t *after)
 {
     cli::SplitLine typed = cli::split_line(line);
     for (const cli::TypedWord &w : typed.words) {
         if (w.quoted || w.text != "|")
             continue;
         *bar = w.column;
-        *spec = w.column + 1;
+        *after = w.column + 1;
         return true;
     }
     return false;
@@ -53,10 +53,10 @@ bool find_filter(std::string_view line, size_t *bar, size_t *spec)
 bool in_expression(std::string_view line)
 {
     size_t bar = 0;
-    size_t spec = 0;
-    if (!find_filter(line, &bar, &spec))
+    size_t after = 0;
+    if (!find_filter(line, &bar, &after))
         return false;
-    cli::SplitLine typed = cli::split_line(line.substr(spec));
+    cli::SplitLine typed = cli::split_line(line.substr(after));
     if (typed.words.empty() || (typed.words.size() == 1 && !typed.endsInBlank))
         return false;
     bool ambiguous = false;
@@ -64,15 +64,15 @@ bool in_expression(std::string_view line)
     return f != nullptr && f->kind != Filter::Count;
 }
 
-bool Filter::parse(std::string_view spec, std::string *error)
+bool Filter::parse(std::string_view after, std::string *error)
 {
-    size_t start = spec.find_first_not_of(" \t");
+    size_t start = after.find_first_not_of(" \t");
     if (start == std::string_view::npos) {
         *error = "Incomplete command.";
         return false;
     }
-    size_t end = spec.find_first_of(" \t", start);
-    std::string_view word = spec.substr(start, end == std::string_view::npos ? spec.npos : end - start);
+    size_t end = after.find_first_of(" \t", start);
+    std::string_view word = after.substr(start, end == std::string_view::npos ? after.npos : end - start);
     bool ambiguous = false;
     const FilterName *f = filter_named(word, &ambiguous);
     if (f == nullptr) {
@@ -80,9 +80,9 @@ bool Filter::parse(std::string_view spec, std::string *error)
                  "\": use include, exclude, begin or count.";
         return false;
     }
-    size_t from = end == std::string_view::npos ? spec.size() : spec.find_first_not_of(" \t", end);
+    size_t from = end == std::string_view::npos ? after.size() : after.find_first_not_of(" \t", end);
     // The rest of the line, trailing blanks too: "| include ge1 " keeps out ge10.
-    std::string expression(from == std::string_view::npos ? std::string_view() : spec.substr(from));
+    std::string expression(from == std::string_view::npos ? std::string_view() : after.substr(from));
     if (f->kind == Count) {
         if (!expression.empty()) {
             *error = "\"count\" takes no expression.";

@@ -27,7 +27,7 @@ public:
 
     // The filter of the text after the "|" word: false, with the reason, for an unknown
     // filter, a missing or malformed expression.
-    bool parse(std::string_view spec, std::string *error);
+    bool parse(std::string_view after, std::string *error);
     bool active() const { return kind_ != None; }
 
     // Text out of the command; whole lines that pass go to show, which answers -1 once the
@@ -50,7 +50,7 @@ private:
 
 // Where the filter of a line begins: the offset of its first "|" word outside quotes, and
 // of the text after it; false when the line has none.
-bool find_filter(std::string_view line, size_t *bar, size_t *spec);
+bool find_filter(std::string_view line, size_t *bar, size_t *after);
 
 // True when the end of the line is inside a filter's expression, where '?' is a character of
 // the expression rather than a request for help.

@@ -185,10 +185,10 @@ bool Session::execute(std::string_view line, size_t column)
         return true;
     Filter filter;
     size_t bar = 0;
-    size_t spec = 0;
-    if (find_filter(line, &bar, &spec)) {
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
         std::string why;
-        if (!filter.parse(line.substr(spec), &why))
+        if (!filter.parse(line.substr(after), &why))
             return fail("%s", why.c_str());
         line = line.substr(0, bar);
         if (is_comment(line))
@@ -255,9 +255,9 @@ bool Session::dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine
 std::vector<std::string> Session::complete(std::string_view line) const
 {
     size_t bar = 0;
-    size_t spec = 0;
-    if (find_filter(line, &bar, &spec)) {
-        cli::SplitLine typed = cli::split_line(line.substr(spec));
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
+        cli::SplitLine typed = cli::split_line(line.substr(after));
         std::vector<std::string> names;
         if (typed.words.size() > 1 || (typed.words.size() == 1 && typed.endsInBlank))
             return names;
@@ -272,9 +272,9 @@ std::vector<std::string> Session::complete(std::string_view line) const
 }
 
 // '?' after the "|" of a filter: the filters, or the end of the line after "count".
-void Session::filter_help(std::string_view spec)
+void Session::filter_help(std::string_view after)
 {
-    cli::SplitLine typed = cli::split_line(spec);
+    cli::SplitLine typed = cli::split_line(after);
     if (typed.words.size() > 1 || (typed.words.size() == 1 && typed.endsInBlank)) {
         printf("  <cr>\n");
         return;
@@ -286,9 +286,9 @@ void Session::filter_help(std::string_view spec)
 void Session::help(std::string_view line)
 {
     size_t bar = 0;
-    size_t spec = 0;
-    if (find_filter(line, &bar, &spec)) {
-        filter_help(line.substr(spec));
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
+        filter_help(line.substr(after));
         return;
     }
     size_t rest = 0;

@@ -129,7 +129,7 @@ private:
     // Runs the line; column: where it starts on the screen, for the caret under a bad word.
     bool execute(std::string_view line, size_t column);
     bool run_command(std::string_view line, size_t column, Filter *filter);
-    void filter_help(std::string_view spec);
+    void filter_help(std::string_view after);
     bool dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed);
     bool run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed);
     void report(const cli::Match &m, const cli::SplitLine &typed, size_t base);
