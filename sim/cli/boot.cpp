@@ -13,54 +13,6 @@ namespace {
 // In the order the host calls them on a factory store.
 constexpr const char *kFactoryHooks[] = {"cfg_custom_init", "fds_custom_default_init"};
 
-// The line at *start without its line feed (or carriage return); *start moves past it.
-std::string next_line(const std::string &text, size_t *start)
-{
-    size_t end = text.find('\n', *start);
-    std::string line = text.substr(*start, end - *start);
-    *start = end == std::string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
-// What a line printed, for the boot report: indented, without the caret under a bad word
-// (it points into a prompt that was never shown).
-void report_output(const std::string &said)
-{
-    for (size_t start = 0; start < said.size();) {
-        std::string line = next_line(said, &start);
-        if (line.find_first_not_of(" ^") != std::string::npos)
-            fprintf(stderr, "  %s\n", line.c_str());
-    }
-}
-
-bool run_captured(Session &s, const std::string &line, std::string *said)
-{
-    simhost::StdoutCapture capture;
-    bool ok = s.run(line);
-    *said = capture.take();
-    return ok;
-}
-
-// The saved configuration in configuration mode, as the switch applies it when it boots.
-void apply_startup_config(Session &s, const std::string &text, const std::string &origin)
-{
-    s.enter(kConfig);
-    size_t number = 0;
-    for (size_t start = 0; start < text.size();) {
-        std::string line = next_line(text, &start);
-        ++number;
-        std::string said;
-        if (run_captured(s, line, &said) && said.empty())
-            continue;
-        fprintf(stderr, "switchsim: %s:%zu: %s\n", origin.c_str(), number, line.c_str());
-        report_output(said);
-    }
-    s.enter(kExec);
-    memset(g_selLpm, 0, sizeof g_selLpm);
-}
-
 std::string record_list(const std::vector<uint32_t> &ids)
 {
     std::string list;
@@ -111,7 +63,7 @@ bool boot_from_startup_config(Session &s, const State &state, std::string *error
     if (found == Found::Refused)
         return false;
     if (found == Found::File)
-        apply_startup_config(s, text, state.startup_file());
+        s.apply_config(text, "switchsim: " + state.startup_file(), stderr);
     else if (state.has_store())
         fprintf(stderr,
                 "switchsim: %s is not read: the switch starts from %s, which \"write memory\" writes "

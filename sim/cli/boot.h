@@ -24,8 +24,9 @@ bool boot(Session &s, const State &state, std::string *error);
 // a factory reset, which leaves nothing written).
 void take_as_saved(Session &s);
 
-// The end of the session: says once when the running configuration holds changes that were
-// never written, since they are lost now.
+// The end of a session at the terminal: says once when the running configuration holds
+// changes that were never written, since they are lost now. Scripts are not told: what
+// they change is theirs to write or to drop.
 void shut_down(const Session &s);
 
 } // namespace switchsim

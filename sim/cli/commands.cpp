@@ -1,11 +1,13 @@
 // The simulator's own commands for modes, the running configuration and saving it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "custom/host.h"
 #include "session.h"
 #include "simhost.h"
 #include "board.h"
+#include "userfiles.h"
 
 namespace switchsim {
 namespace {
@@ -87,6 +89,85 @@ bool write_memory(const Call &c)
     return true;
 }
 
+// STATE/startup-config; false (after saying why) when there is none.
+bool read_startup(const Call &c, std::string *text)
+{
+    const State *state = c.session.state();
+    if (state == nullptr)
+        return c.session.fail("No state directory.");
+    FILE *f = fopen(state->startup_file().c_str(), "re");
+    if (f == nullptr)
+        return c.session.fail("No startup configuration: none was written (write memory).");
+    char buf[4096];
+    size_t n;
+    text->clear();
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text->append(buf, n);
+    bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok || c.session.fail("Cannot read %s.", state->startup_file().c_str());
+}
+
+bool show_startup_config(const Call &c)
+{
+    std::string text;
+    if (!read_startup(c, &text))
+        return false;
+    c.session.pager().write(text);
+    return true;
+}
+
+// "copy FILE running-config": the file as the user named it on the machine.
+bool copy_file(const Call &c)
+{
+    std::string text;
+    std::string error;
+    if (!userfiles::read(c.args[0], &text, &error))
+        return c.session.fail("Cannot read %s.", error.c_str());
+    return c.session.apply_config(text, c.args[0], stdout);
+}
+
+bool copy_startup(const Call &c)
+{
+    std::string text;
+    return read_startup(c, &text) && c.session.apply_config(text, "startup-config", stdout);
+}
+
+// The engine has checked the range of the number.
+int small_number(const std::string &word) { return static_cast<int>(strtol(word.c_str(), nullptr, 10)); }
+
+// "terminal length N" (0: no paging) and "terminal width N" for this session.
+bool terminal_length(const Call &c)
+{
+    c.session.pager().set_length(small_number(c.args[0]));
+    return true;
+}
+
+bool terminal_no_length(const Call &c)
+{
+    c.session.pager().set_length(-1);
+    return true;
+}
+
+bool terminal_width(const Call &c)
+{
+    c.session.pager().set_width(small_number(c.args[0]));
+    return true;
+}
+
+bool terminal_no_width(const Call &c)
+{
+    c.session.pager().set_width(0);
+    return true;
+}
+
+bool show_history(const Call &c)
+{
+    for (const std::string &line : c.session.history().lines())
+        c.session.print("  %s\n", line.c_str());
+    return true;
+}
+
 constexpr Command kModeCommands[] = {
     {kExec, CMD_ATTR_LISTED, configure,
      "configure",
@@ -126,6 +207,49 @@ constexpr Command kModeCommands[] = {
      "write terminal",
      "Save the running configuration\n"
      "To the terminal\n"},
+    {kExec, CMD_ATTR_LISTED, show_startup_config,
+     "show startup-config",
+     "Show running system information\n"
+     "The configuration that the switch starts with (written by write memory)\n"},
+    {kExec, CMD_ATTR_LISTED, write_memory,
+     "copy running-config startup-config",
+     "Copy a configuration\n"
+     "The running configuration\n"
+     "To the startup configuration: the same as write memory\n"},
+    {kExec, CMD_ATTR_LISTED, copy_startup,
+     "copy startup-config running-config",
+     "Copy a configuration\n"
+     "The startup configuration\n"
+     "Into the running configuration: each line applied in configuration mode\n"},
+    {kExec, CMD_ATTR_LISTED, copy_file,
+     "copy FILE running-config",
+     "Copy a configuration\n"
+     "A saved configuration on this machine, relative to the directory switchsim started in\n"
+     "Into the running configuration: each line applied in configuration mode\n"},
+    {kExec, CMD_ATTR_LISTED, terminal_length,
+     "terminal length <0-512>",
+     "Set the terminal's properties for this session\n"
+     "Lines on a screen, for the --More-- pager\n"
+     "Number of lines; 0: no paging\n"},
+    {kExec, CMD_ATTR_LISTED, terminal_no_length,
+     "terminal no length",
+     "Set the terminal's properties for this session\n"
+     "Negate command\n"
+     "Lines on a screen: the terminal's own again\n"},
+    {kExec, CMD_ATTR_LISTED, terminal_width,
+     "terminal width <0-512>",
+     "Set the terminal's properties for this session\n"
+     "Characters on a line, for counting wrapped lines\n"
+     "Number of characters; 0: the terminal's own\n"},
+    {kExec, CMD_ATTR_LISTED, terminal_no_width,
+     "terminal no width",
+     "Set the terminal's properties for this session\n"
+     "Negate command\n"
+     "Characters on a line: the terminal's own again\n"},
+    {kExec, CMD_ATTR_LISTED, show_history,
+     "show history",
+     "Show running system information\n"
+     "The lines entered in this session and the ones before\n"},
 };
 
 // The example feature and the class 1 tolerance: the library exports their handlers and

@@ -5,31 +5,42 @@
 #include <cstdlib>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
 #include <getopt.h>
 #include <histedit.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "boot.h"
 #include "custom/host.h"
 #include "demo.h"
+#include "filter.h"
 #include "library.h"
 #include "locate.h"
 #include "pager.h"
 #include "sandbox.h"
 #include "session.h"
+#include "signals.h"
 #include "simhost.h"
 #include "state.h"
+#include "transcript.h"
+#include "userfiles.h"
 
 namespace {
 
+using switchsim::Recorder;
 using switchsim::Session;
+namespace signals = switchsim::signals;
 
 struct Options {
     std::string library = switchsim::default_library();
+    bool libraryGiven = false;
     std::string stateDir;
     bool factory = false;
     bool keepStore = false;
@@ -37,6 +48,11 @@ struct Options {
     bool sandbox = true;
     bool inside = false;
     uint32_t ports = simhost::kDefaultPorts;
+    std::vector<std::string> commands; // -c, in order
+    std::string config;                // -f
+    std::string check;
+    std::string record;
+    std::string callerDirs;            // inside the sandbox: see userfiles.h
 };
 
 // Router port lists of the multicast services hold 96 ports.
@@ -46,25 +62,41 @@ void usage(FILE *out)
 {
     fprintf(out,
             "usage: switchsim [options]\n"
-            "  --library PATH   libcustom to load (default: the built one)\n"
-            "  --state DIR      state directory: saved configuration and flash (default: %s)\n"
-            "  --factory        start from factory state: clears the state directory first\n"
-            "  --keep-store     keep the configuration store over restarts (saved after every\n"
-            "                   command) instead of starting from the written startup-config\n"
-            "  --demo           a demo switch: a few powered devices attached\n"
-            "  --ports N        number of logical ports, the last 8 without PoE (default 56)\n"
-            "  --no-sandbox     run outside the sandbox (commands that touch the switch's\n"
-            "                   files are then refused)\n"
-            "  --help           this text\n"
-            "Commands are read from the terminal, or line by line from standard input; the\n"
-            "exit status is non-zero when a command failed.\n",
+            "  -c, --command LINE  run LINE in exec mode (repeatable, in order), echoed as from a\n"
+            "                      pipe, then exit with the status of the lines\n"
+            "  -f, --config FILE   apply a saved configuration (show running-config) in\n"
+            "                      configuration mode first, each failing line reported with\n"
+            "                      its line number; then go on as usual\n"
+            "  --check TRANSCRIPT  replay a recorded session and report the first difference;\n"
+            "                      on a factory switch of its own, or on the one of --state\n"
+            "  --record TRANSCRIPT write the session as a transcript (paging is off)\n"
+            "  --library PATH      libcustom to load (default: the built one)\n"
+            "  --state DIR         state directory: saved configuration and flash (default: %s)\n"
+            "  --factory           start from factory state: clears the state directory first\n"
+            "  --keep-store        keep the configuration store over restarts (saved after every\n"
+            "                      command) instead of starting from the written startup-config\n"
+            "  --demo              a demo switch: a few powered devices attached\n"
+            "  --ports N           number of logical ports, the last 8 without PoE (default 56)\n"
+            "  --no-sandbox        run outside the sandbox (commands that touch the switch's\n"
+            "                      files are then refused)\n"
+            "  -h, --help          this text\n"
+            "  --version           the version of switchsim and libcustom's project\n"
+            "Commands are read from the terminal, or line by line from standard input. From a\n"
+            "pipe and with -c the exit status is 1 when a line failed: a \"%% \" line, or a\n"
+            "sim call whose service answered a failure.\n",
             switchsim::default_state_dir().c_str());
 }
 
 bool parse_options(int argc, char **argv, Options &o)
 {
-    enum { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kHelp };
+    enum { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kCallerDirs, kCheck, kRecord,
+           kVersion };
     static const option longs[] = {
+        {"command", required_argument, nullptr, 'c'},
+        {"config", required_argument, nullptr, 'f'},
+        {"help", no_argument, nullptr, 'h'},
+        {"check", required_argument, nullptr, kCheck},
+        {"record", required_argument, nullptr, kRecord},
         {"library", required_argument, nullptr, kLibrary},
         {"state", required_argument, nullptr, kState},
         {"factory", no_argument, nullptr, kFactory},
@@ -73,13 +105,21 @@ bool parse_options(int argc, char **argv, Options &o)
         {"ports", required_argument, nullptr, kPorts},
         {"no-sandbox", no_argument, nullptr, kNoSandbox},
         {"inside-sandbox", no_argument, nullptr, kInside},
-        {"help", no_argument, nullptr, kHelp},
+        {"caller-dirs", required_argument, nullptr, kCallerDirs},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     int c;
-    while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "c:f:h", longs, nullptr)) != -1) {
         switch (c) {
-        case kLibrary: o.library = optarg; break;
+        case 'c': o.commands.emplace_back(optarg); break;
+        case 'f': o.config = optarg; break;
+        case kCheck: o.check = optarg; break;
+        case kRecord: o.record = optarg; break;
+        case kLibrary:
+            o.library = optarg;
+            o.libraryGiven = true;
+            break;
         case kState: o.stateDir = optarg; break;
         case kFactory: o.factory = true; break;
         case kKeepStore: o.keepStore = true; break;
@@ -96,7 +136,9 @@ bool parse_options(int argc, char **argv, Options &o)
         }
         case kNoSandbox: o.sandbox = false; break;
         case kInside: o.inside = true; break;
-        case kHelp: usage(stdout); exit(0);
+        case kCallerDirs: o.callerDirs = optarg; break;
+        case 'h': usage(stdout); exit(0);
+        case kVersion: printf("switchsim %s\n", SWITCHSIM_VERSION); exit(0);
         default: usage(stderr); return false;
         }
     }
@@ -104,52 +146,176 @@ bool parse_options(int argc, char **argv, Options &o)
         usage(stderr);
         return false;
     }
+    if (!o.check.empty() && (!o.commands.empty() || !o.config.empty() || !o.record.empty())) {
+        fprintf(stderr, "switchsim: --check replays the transcript alone: no -c, -f or --record with it\n");
+        return false;
+    }
     return true;
 }
 
-int terminal_rows()
+// The options of the switch that --check replays a transcript on.
+std::vector<std::string> replay_options(const Options &o)
+{
+    std::vector<std::string> args = {"--ports", std::to_string(o.ports)};
+    if (o.libraryGiven)
+        args.insert(args.end(), {"--library", o.library});
+    if (o.demo)
+        args.emplace_back("--demo");
+    if (!o.sandbox)
+        args.emplace_back("--no-sandbox");
+    if (o.factory)
+        args.emplace_back("--factory");
+    if (o.keepStore)
+        args.emplace_back("--keep-store");
+    return args;
+}
+
+winsize terminal_size()
 {
     winsize ws{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 ? ws.ws_row : 0;
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 ? ws : winsize{};
 }
 
-// ---- Pipe mode ----
+int terminal_rows() { return terminal_size().ws_row; }
 
-// A line that ends in '?' (outside a quoted word) asks for help, as the key does.
+// ---- Every mode ----
+
+// '?' is text inside a quoted word and in a filter's expression; elsewhere it asks for help.
+bool question_is_text(const std::string &before)
+{
+    return cli::split_line(before).openQuote || switchsim::in_expression(before);
+}
+
+// A line that ends in a '?' that asks for help, as the key does.
 bool asks_help(const std::string &line)
 {
-    return !line.empty() && line.back() == '?' && !cli::split_line(line.substr(0, line.size() - 1)).openQuote;
+    return !line.empty() && line.back() == '?' && !question_is_text(line.substr(0, line.size() - 1));
 }
 
-int run_pipe(Session &s)
+bool run_or_help(Session &s, const std::string &line)
+{
+    if (!asks_help(line))
+        return s.run(line);
+    s.help(line.substr(0, line.size() - 1));
+    return true;
+}
+
+// One line, kept in the history; with a transcript being written, the line after its prompt
+// and what it printed go there too.
+bool run_line(Session &s, const std::string &line, Recorder &rec, bool remember = true)
+{
+    if (remember)
+        s.history().add(line);
+    if (!rec.active())
+        return run_or_help(s, line);
+    rec.command(s.prompt(), line);
+    std::string said;
+    bool ok = false;
+    {
+        simhost::StdoutCapture capture;
+        ok = run_or_help(s, line);
+        said = capture.take();
+    }
+    fputs(said.c_str(), stdout);
+    fflush(stdout);
+    rec.output(said);
+    return ok;
+}
+
+// After the "^C" that a terminal shows.
+void report_interrupt()
+{
+    printf("%s%% Interrupted.\n", isatty(STDOUT_FILENO) ? "\n" : "");
+    fflush(stdout);
+}
+
+// ---- Pipe mode and -c ----
+
+// Echoes the line after its prompt, as a terminal would have shown it, and runs it.
+bool echo_and_run(Session &s, std::string line, Recorder &rec)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    printf("%s%s\n", s.prompt().c_str(), line.c_str());
+    bool ok = run_line(s, line, rec);
+    fflush(stdout);
+    return ok;
+}
+
+// Status of a script: 130 when Ctrl-C stopped it (said once), 1 when a line failed.
+int script_status(bool ok)
+{
+    if (!signals::interrupted())
+        return ok ? 0 : 1;
+    report_interrupt();
+    return 128 + SIGINT;
+}
+
+// The next line of standard input, read as it comes so that a signal can end the wait; false
+// at the end of the input or on a signal mark.
+bool next_line(std::string &pending, std::string *line)
+{
+    for (;;) {
+        size_t nl = pending.find('\n');
+        if (nl != std::string::npos) {
+            *line = pending.substr(0, nl + 1);
+            pending.erase(0, nl + 1);
+            return true;
+        }
+        char buf[4096];
+        ssize_t n = signals::wait_readable(STDIN_FILENO) ? read(STDIN_FILENO, buf, sizeof buf) : -1;
+        if (n > 0) {
+            pending.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR && !signals::interrupted())
+            continue;
+        *line = pending; // a last line without a line feed
+        pending.clear();
+        return n == 0 && !line->empty();
+    }
+}
+
+int run_pipe(Session &s, Recorder &rec)
 {
     bool ok = true;
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while (!s.done() && (n = getline(&buf, &cap, stdin)) >= 0) {
-        std::string line(buf, static_cast<size_t>(n));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        printf("%s%s\n", s.prompt().c_str(), line.c_str());
-        if (asks_help(line))
-            s.help(line.substr(0, line.size() - 1));
-        else
-            ok = s.run(line) && ok;
-        fflush(stdout);
+    std::string pending;
+    std::string line;
+    while (!s.done() && !signals::interrupted() && next_line(pending, &line))
+        ok = echo_and_run(s, line, rec) && ok;
+    return script_status(ok);
+}
+
+// The -c lines in order; one may hold several lines.
+int run_commands(Session &s, const std::vector<std::string> &commands, Recorder &rec)
+{
+    bool ok = true;
+    for (const std::string &command : commands) {
+        for (size_t start = 0; start <= command.size() && !s.done() && !signals::interrupted();) {
+            size_t end = command.find('\n', start);
+            ok = echo_and_run(s, command.substr(start, end == std::string::npos ? end : end - start), rec) && ok;
+            start = end == std::string::npos ? command.size() + 1 : end + 1;
+        }
     }
-    free(buf);
-    return ok ? 0 : 1;
+    return script_status(ok);
 }
 
 // ---- Interactive mode ----
 
-Session *session_of(EditLine *el)
+// What the key functions of the line editor reach.
+struct Editor {
+    Session *session;
+    bool keyedEnd = false; // the line is the "end" of Ctrl-Z
+};
+
+Editor *editor_of(EditLine *el)
 {
     void *data = nullptr;
     el_get(el, EL_CLIENTDATA, &data);
-    return static_cast<Session *>(data);
+    return static_cast<Editor *>(data);
 }
+
+Session *session_of(EditLine *el) { return editor_of(el)->session; }
 
 std::string before_cursor(EditLine *el)
 {
@@ -167,7 +333,7 @@ const char *prompt_text(EditLine *el)
 unsigned char help_key(EditLine *el, int)
 {
     std::string line = before_cursor(el);
-    if (cli::split_line(line).openQuote) {
+    if (question_is_text(line)) {
         el_insertstr(el, "?");
         return CC_REFRESH;
     }
@@ -205,54 +371,135 @@ unsigned char complete_key(EditLine *el, int)
     return CC_REDISPLAY;
 }
 
-void ignore_signal(int) {}
+// Ends the line as shown with the key's mark ("^C") and empties it. The rest of the line is
+// written again so that the mark follows it; el_line gives a copy, read again after each
+// change.
+void drop_line(EditLine *el, const char *mark)
+{
+    const LineInfo *li = el_line(el);
+    printf("%.*s%s\n", static_cast<int>(li->lastchar - li->cursor), li->cursor, mark);
+    fflush(stdout);
+    el_cursor(el, static_cast<int>(li->lastchar - li->cursor));
+    li = el_line(el);
+    el_deletestr(el, static_cast<int>(li->cursor - li->buffer));
+}
 
-// Emacs keys and history; '?' lists, Tab completes.
-EditLine *make_editor(Session &s, History *hist)
+// Ctrl-Z: in the configuration modes the line typed is dropped and "end" runs, as in the
+// shells of network operating systems; in exec mode the key does nothing.
+unsigned char end_key(EditLine *el, int)
+{
+    Editor *e = editor_of(el);
+    if (e->session->node() == switchsim::kExec)
+        return CC_NORM;
+    drop_line(el, "^Z");
+    el_insertstr(el, "end");
+    e->keyedEnd = true;
+    return CC_NEWLINE;
+}
+
+// The editor's keys: a character from the terminal, or -1 (EINTR) when a signal mark comes
+// first, without the race of a signal just before a blocking read.
+int read_key(EditLine *, wchar_t *key)
+{
+    mbstate_t state{};
+    for (;;) {
+        char byte = 0;
+        if (!signals::wait_readable(STDIN_FILENO)) {
+            errno = EINTR;
+            return -1;
+        }
+        ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return static_cast<int>(n);
+        }
+        size_t used = mbrtowc(key, &byte, 1, &state);
+        if (used == static_cast<size_t>(-2)) // more bytes of one character to come
+            continue;
+        if (used == static_cast<size_t>(-1)) // not a character of the locale: the byte itself
+            *key = static_cast<unsigned char>(byte);
+        return 1;
+    }
+}
+
+// Ctrl-C while a line is typed: the line is dropped, as in a shell.
+unsigned char drop_key(EditLine *el, int)
+{
+    drop_line(el, "^C");
+    return CC_REDISPLAY;
+}
+
+// Emacs keys and history; '?' lists, Tab completes, Ctrl-Z ends the configuration modes,
+// Ctrl-C drops the line. While a line is edited the terminal sends no signals, so that
+// Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could not
+// be resumed from the shell, whose job is the sandbox's launcher. While a command runs the
+// keys are signals again (SIGTSTP is ignored).
+EditLine *make_editor(Editor &e, History *hist)
 {
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
-    el_set(el, EL_CLIENTDATA, &s);
+    el_set(el, EL_CLIENTDATA, &e);
+    el_set(el, EL_GETCFN, read_key);
     el_set(el, EL_PROMPT, prompt_text);
     el_set(el, EL_EDITOR, "emacs");
     el_set(el, EL_HIST, history, hist);
     el_set(el, EL_ADDFN, "switchsim-help", "List what may follow", help_key);
     el_set(el, EL_ADDFN, "switchsim-complete", "Complete the word", complete_key);
     el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
+    el_set(el, EL_ADDFN, "switchsim-end", "Leave the configuration modes", end_key);
+    el_set(el, EL_ADDFN, "switchsim-drop", "Drop the line", drop_key);
+    el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
     el_set(el, EL_BIND, "^I", "switchsim-complete", nullptr);
+    el_set(el, EL_BIND, "^Z", "switchsim-end", nullptr);
+    el_set(el, EL_BIND, "^C", "switchsim-drop", nullptr);
+    el_set(el, EL_SETTY, "-d", "-isig", nullptr);
     return el;
 }
 
-int run_interactive(Session &s, switchsim::Pager &pager)
+int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
 {
-    // Ctrl-C drops the line being typed, as in a shell, instead of ending the simulator.
-    struct sigaction sa = {};
-    sa.sa_handler = ignore_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    setlocale(LC_CTYPE, ""); // the editor's characters: a banner may say "café"
     HistEvent ev;
     History *hist = history_init();
-    history(hist, &ev, H_SETSIZE, 500);
-    EditLine *el = make_editor(s, hist);
+    history(hist, &ev, H_SETSIZE, static_cast<int>(switchsim::History::kKept));
+    for (const std::string &line : s.history().lines())
+        history(hist, &ev, H_ENTER, line.c_str());
+    Editor editor{&s};
+    EditLine *el = make_editor(editor, hist);
+    // Paging would wait for keys while a recorded command's output is held back.
+    pager.set_paging(!rec.active());
     bool ok = true;
     int count = 0;
-    while (!s.done()) {
+    while (!s.done() && signals::ending() == 0) {
+        signals::clear();
         errno = 0;
         const char *got = el_gets(el, &count);
-        if (got == nullptr && errno == EINTR) {
+        if (got == nullptr && errno == EINTR) { // SIGTERM, SIGHUP: the loop ends
             printf("\n");
             continue;
         }
-        if (got == nullptr) {
+        if (got == nullptr) { // Ctrl-D on an empty line: up one level, out of exec mode
             printf("\n");
-            break;
+            if (s.node() == switchsim::kExec)
+                break;
+            ok = run_line(s, "exit", rec, false) && ok;
+            continue;
         }
-        std::string line(got);
+        // count, not the end of the text: a line that a key function ended carries no line
+        // feed and may be followed by older text.
+        std::string line(got, static_cast<size_t>(count > 0 ? count : 0));
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos)
+        bool keyed = editor.keyedEnd;
+        editor.keyedEnd = false;
+        if (!keyed && line.find_first_not_of(" \t") != std::string::npos)
             history(hist, &ev, H_ENTER, line.c_str());
-        pager.set_rows(terminal_rows());
-        ok = s.run(line) && ok;
+        winsize size = terminal_size();
+        pager.set_rows(size.ws_row);
+        pager.set_columns(size.ws_col);
+        ok = run_line(s, line, rec, !keyed) && ok;
+        if (signals::interrupted()) // the command was cut short
+            report_interrupt();
         fflush(stdout);
     }
     el_end(el);
@@ -274,7 +521,43 @@ int fail(const std::string &error)
     return 2;
 }
 
-// The switch itself: a fresh host, the library, a session, the saved configuration.
+// The session on the switch once it is up: -f first, then the -c lines, the pipe or the
+// terminal. Status: that of the lines, non-zero too when -f failed; 128 + the signal that
+// ended the simulator.
+int run_session(const Options &o, Session &s, const switchsim::Library &lib, switchsim::Pager &pager,
+                bool interactive)
+{
+    signals::install();
+    pager.set_interrupt(signals::interrupted);
+    std::string error;
+    Recorder rec;
+    if (!o.record.empty() && !rec.open(o.record, &error))
+        return fail(error);
+    bool configured = true;
+    if (!o.config.empty()) {
+        std::string text;
+        if (!switchsim::userfiles::read(o.config, &text, &error))
+            return fail(error);
+        configured = s.apply_config(text, o.config, stdout);
+        fflush(stdout);
+    }
+    int status = 0;
+    if (!o.commands.empty()) {
+        pager.set_rows(0);
+        status = run_commands(s, o.commands, rec);
+    } else if (!interactive) {
+        status = run_pipe(s, rec);
+    } else {
+        if (s.state() != nullptr)
+            s.history().keep_in(s.state()->dir() + "/history");
+        show_banner(lib);
+        status = run_interactive(s, pager, rec);
+    }
+    if (int sig = signals::ending(); sig != 0)
+        return 128 + sig;
+    return status == 0 && !configured ? 1 : status;
+}
+
 int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
     simhost::reset();
@@ -294,14 +577,9 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     if (o.demo)
         switchsim::attach_demo_devices();
     simhost::clear_driver_log(); // what the start sent is no news to the user
-    int status = 0;
-    if (interactive) {
-        show_banner(lib);
-        status = run_interactive(s, pager);
-    } else {
-        status = run_pipe(s);
-    }
-    switchsim::shut_down(s);
+    int status = run_session(o, s, lib, pager, interactive);
+    if (interactive)
+        switchsim::shut_down(s);
     return status;
 }
 
@@ -316,8 +594,13 @@ int main(int argc, char **argv)
     Options o;
     if (!parse_options(argc, argv, o))
         return 2;
-    switchsim::State state;
     std::string error;
+    if (!o.check.empty()) {
+        if (!switchsim::userfiles::take_over("", &error))
+            return fail(error);
+        return switchsim::check_transcript(o.check, replay_options(o), o.stateDir);
+    }
+    switchsim::State state;
     if (!state.open(o.stateDir.empty() ? switchsim::default_state_dir() : o.stateDir, &error))
         return fail(error);
     state.set_keep_store(o.keepStore);
@@ -334,7 +617,17 @@ int main(int argc, char **argv)
     char resolved[PATH_MAX];
     if (realpath(o.library.c_str(), resolved) != nullptr)
         o.library = resolved;
-    if (o.sandbox && !o.inside && !sandboxed && !switchsim::enter_sandbox(argv, state, o.library, &error))
+    if (o.sandbox && !o.inside && !sandboxed) {
+        // The files the user names are found from the directories outside (userfiles.h).
+        std::string dirs;
+        if (!switchsim::userfiles::hand_over(&dirs, &error))
+            return fail(error);
+        std::vector<char *> args = {argv[0], const_cast<char *>("--caller-dirs"), dirs.data()};
+        args.insert(args.end(), argv + 1, argv + argc + 1);
+        switchsim::enter_sandbox(args.data(), state, o.library, &error);
+        return fail(error);
+    }
+    if (!switchsim::userfiles::take_over(o.inside ? o.callerDirs : "", &error))
         return fail(error);
     if (sandboxed)
         switchsim::prepare_target();

@@ -1,18 +1,23 @@
-// --More-- paging: a page is the terminal's height less the prompt line. Space shows the
-// next page, Enter the next line, q stops the listing.
+// --More-- paging: a page is the terminal's height less the prompt line, counted in screen
+// rows. Space shows the next page, Enter the next line, q stops the listing.
 #include "pager.h"
 
 #include <termios.h>
 #include <unistd.h>
+
+#include "signals.h"
 
 namespace switchsim {
 namespace {
 
 constexpr char kMore[] = "--More--";
 constexpr char kErase[] = "\r        \r";
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
 
-// The terminal without line buffering and echo while the pager waits for one key; set up
-// before "--More--" shows, so that a quick key is not echoed.
+// The terminal without line buffering, echo and signal keys while the pager waits for one
+// key (Ctrl-C and Ctrl-Z stop the listing as q does); set up before "--More--" shows, so
+// that a quick key is not echoed.
 class RawKeys {
 public:
     explicit RawKeys(int fd) : fd_(fd), raw_(tcgetattr(fd, &saved_) == 0)
@@ -20,7 +25,7 @@ public:
         if (!raw_)
             return;
         termios t = saved_;
-        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         tcsetattr(fd_, TCSANOW, &t);
@@ -33,10 +38,11 @@ public:
     RawKeys(const RawKeys &) = delete;
     RawKeys &operator=(const RawKeys &) = delete;
 
+    // -1 also when a signal mark comes first (SIGTERM while the pager waits).
     int read_key()
     {
         unsigned char c = 0;
-        return read(fd_, &c, 1) == 1 ? c : -1;
+        return signals::wait_readable(fd_) && read(fd_, &c, 1) == 1 ? c : -1;
     }
 
 private:
@@ -47,10 +53,13 @@ private:
 
 } // namespace
 
-void Pager::begin()
+void Pager::begin(Filter *filter)
 {
+    filter_ = filter;
     lines_ = 0;
-    lineStart_ = true;
+    column_ = 0;
+    rowStart_ = true;
+    wrapped_ = false;
     stopped_ = false;
 }
 
@@ -61,27 +70,57 @@ Pager::Key Pager::ask()
     fflush(out_);
     int c = keys.read_key();
     fputs(kErase, out_);
-    if (c < 0 || c == 'q' || c == 'Q' || c == 3)
+    if (c < 0 || c == 'q' || c == 'Q' || c == kCtrlC || c == kCtrlZ)
         return Stop;
     return c == '\r' || c == '\n' ? NextLine : NextPage;
 }
 
-int Pager::write(std::string_view text)
+int Pager::write(std::string_view text, bool interruptible)
 {
-    if (stopped_)
+    if (stopped_ || (interruptible && interrupted_ != nullptr && interrupted_())) {
+        stopped_ = true;
         return -1;
+    }
+    if (filter_ == nullptr)
+        return show(text);
+    return filter_->feed(text, [this](std::string_view line) { return show(line); });
+}
+
+void Pager::finish()
+{
+    if (filter_ != nullptr && !stopped_)
+        filter_->finish([this](std::string_view line) { return show(line); });
+    filter_ = nullptr;
+}
+
+// A line longer than the width takes several screen rows.
+int Pager::show(std::string_view text)
+{
+    int rows = page_rows();
+    int width = row_width();
     for (char c : text) {
-        if (lineStart_ && rows_ > 1 && lines_ >= rows_ - 1) {
+        if (rowStart_ && !(c == '\n' && wrapped_) && rows > 1 && lines_ >= rows - 1) {
             Key k = ask();
             if (k == Stop) {
                 stopped_ = true;
                 return -1;
             }
-            lines_ = k == NextLine ? rows_ - 2 : 0;
+            lines_ = k == NextLine ? rows - 2 : 0;
         }
         fputc(c, out_);
-        lineStart_ = c == '\n';
-        lines_ += lineStart_ ? 1 : 0;
+        if (c == '\n') {
+            lines_ += wrapped_ ? 0 : 1;
+            column_ = 0;
+            rowStart_ = true;
+            wrapped_ = false;
+            continue;
+        }
+        wrapped_ = width > 0 && ++column_ >= width;
+        rowStart_ = wrapped_;
+        if (wrapped_) {
+            lines_ += 1;
+            column_ = 0;
+        }
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "custom/host.h"
+#include "filter.h"
 #include "runconfig.h"
+#include "signals.h"
 #include "simhost.h"
 
 namespace switchsim {
@@ -89,7 +91,7 @@ void Session::print(const char *fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
-    pager_.write(s);
+    pager_.write(s, false); // what a command did is shown even after Ctrl-C
 }
 
 bool Session::fail(const char *fmt, ...)
@@ -181,15 +183,32 @@ bool Session::execute(std::string_view line, size_t column)
 {
     if (is_comment(line))
         return true;
-    size_t rest = 0;
-    if (exec_prefix(line, &rest)) {
-        uint32_t saved = node_;
-        node_ = kExec;
-        bool ok = execute(line.substr(rest), column + rest);
-        if (node_ == kExec)
-            node_ = saved;
-        return ok;
+    Filter filter;
+    size_t bar = 0;
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
+        std::string why;
+        if (!filter.parse(line.substr(after), &why))
+            return fail("%s", why.c_str());
+        line = line.substr(0, bar);
+        if (is_comment(line))
+            return fail("Incomplete command: no command before the filter.");
     }
+    size_t rest = 0;
+    if (!exec_prefix(line, &rest))
+        return run_command(line, column, &filter);
+    uint32_t saved = node_;
+    node_ = kExec;
+    bool ok = run_command(line.substr(rest), column + rest, &filter);
+    if (node_ == kExec)
+        node_ = saved;
+    return ok;
+}
+
+bool Session::run_command(std::string_view line, size_t column, Filter *filter)
+{
+    if (is_comment(line))
+        return true;
     cli::SplitLine typed = cli::split_line(line);
     cli::Match m = typed.openQuote ? engine_.match(node_, line) : engine_.match(node_, typed.words);
     if (m.status != cli::Status::Ok && node_ == kInterface) {
@@ -204,11 +223,18 @@ bool Session::execute(std::string_view line, size_t column)
         report(m, typed, column);
         return false;
     }
-    pager_.begin();
+    pager_.begin(filter->active() ? filter : nullptr);
     simhost::clear_more();
-    bool ok = dispatch(entries_[m.command], m, typed);
+    serviceFailed_ = false;
+    bool ok;
+    {
+        signals::CommandScope scope;
+        ok = dispatch(entries_[m.command], m, typed);
+    }
+    pager_.finish();
     fflush(stdout);
     simhost::clear_more();
+    ok = ok && !serviceFailed_ && !signals::interrupted();
     if (state_ != nullptr && state_->keeps_store() && !state_->save_store())
         ok = fail("Cannot save the configuration store in %s.", state_->dir().c_str());
     return ok;
@@ -228,14 +254,43 @@ bool Session::dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine
 
 std::vector<std::string> Session::complete(std::string_view line) const
 {
+    size_t bar = 0;
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
+        cli::SplitLine typed = cli::split_line(line.substr(after));
+        std::vector<std::string> names;
+        if (typed.words.size() > 1 || (typed.words.size() == 1 && typed.endsInBlank))
+            return names;
+        for (const FilterName &f : filters_from(typed.words.empty() ? "" : typed.words[0].text))
+            names.emplace_back(f.name);
+        return names;
+    }
     size_t rest = 0;
     if (exec_prefix(line, &rest))
         return engine_.complete(kExec, line.substr(rest));
     return engine_.complete(node_, line);
 }
 
+// '?' after the "|" of a filter: the filters, or the end of the line after "count".
+void Session::filter_help(std::string_view after)
+{
+    cli::SplitLine typed = cli::split_line(after);
+    if (typed.words.size() > 1 || (typed.words.size() == 1 && typed.endsInBlank)) {
+        printf("  <cr>\n");
+        return;
+    }
+    for (const FilterName &f : filters_from(typed.words.empty() ? "" : typed.words[0].text))
+        printf("  %-7s  %s\n", f.name, f.help);
+}
+
 void Session::help(std::string_view line)
 {
+    size_t bar = 0;
+    size_t after = 0;
+    if (find_filter(line, &bar, &after)) {
+        filter_help(line.substr(after));
+        return;
+    }
     size_t rest = 0;
     bool exec = exec_prefix(line, &rest);
     cli::Status st = cli::Status::Ok;
@@ -271,20 +326,36 @@ bool Session::apply_stored_config()
 {
     std::string text;
     uint32_t code = 0;
-    if (!running_config(text, &code))
-        return false;
-    simhost::StdoutCapture quiet;
+    return running_config(text, &code) && apply_config(text, "store", nullptr);
+}
+
+bool Session::apply_config(const std::string &text, const std::string &origin, FILE *report)
+{
     uint32_t saved = node_;
     node_ = kConfig;
     bool ok = true;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        if (line != "end")
-            ok = run(line) && ok;
+    std::string shown;
+    {
+        simhost::StdoutCapture quiet;
+        size_t number = 0;
+        for (size_t start = 0; start < text.size() && !signals::interrupted();) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? text.size() : end + 1;
+            ++number;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (node_ == kExec)
+                node_ = kConfig;
+            std::string where = origin + ":" + std::to_string(number) + ": ";
+            ok = execute(line, where.size()) && ok;
+            std::string said = quiet.take();
+            if (report != nullptr && !said.empty())
+                shown.append(where).append(line).append("\n").append(said);
+        }
     }
+    if (report != nullptr)
+        fputs(shown.c_str(), report);
     node_ = saved;
     memset(g_selLpm, 0, sizeof g_selLpm);
     return ok;

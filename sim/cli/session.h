@@ -12,6 +12,7 @@
 
 #include "custom/cmd.h"
 #include "engine.h"
+#include "history.h"
 #include "library.h"
 #include "pager.h"
 #include "state.h"
@@ -77,8 +78,9 @@ public:
     // Offers the library's rows and the simulator's own commands; false on a malformed row.
     bool build(std::string *error);
 
-    // Runs one line as typed at the prompt; false when it failed. Blank lines and lines
-    // starting with '!' are comments.
+    // Runs one line as typed at the prompt; false when it failed (a "% " line, a service
+    // that a "sim call" made failed, or Ctrl-C, which the caller reports). Blank lines and lines starting with '!' are
+    // comments. A line may end in an output filter ("| include REGEX", filter.h).
     bool run(std::string_view line);
     // Prints what may follow the text (the '?' key).
     void help(std::string_view line);
@@ -92,6 +94,7 @@ public:
     void enter(uint32_t node) { node_ = node; }
     void quit() { done_ = true; }
     Pager &pager() { return pager_; }
+    History &history() { return history_; }
     const Library &library() const { return library_; }
     const State *state() const { return state_; }
     bool sandboxed() const { return sandboxed_; }
@@ -99,6 +102,8 @@ public:
     void print(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     // Prints "% text" and answers false.
     bool fail(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    // A service that the command called answered a failure: the line fails.
+    void service_failed() { serviceFailed_ = true; }
 
     // The running configuration as the host writes it; false (with the text so far) when a
     // writer failed, the error code in *code.
@@ -110,6 +115,11 @@ public:
     // a running configuration that differs from it is lost at the end of the session.
     void set_saved_config(std::string text) { savedConfig_ = std::move(text); }
     bool unsaved_changes() const;
+    // Applies a configuration, the text that "show running-config" prints, in configuration
+    // mode as the switch applies its configuration at boot ("end" and "exit" do not end
+    // it). Each line that failed or printed something is written to report (null: nowhere)
+    // as "ORIGIN:N: LINE" and what it printed. False when a line failed.
+    bool apply_config(const std::string &text, const std::string &origin, FILE *report);
 
 private:
     struct Entry {
@@ -123,6 +133,8 @@ private:
     bool exec_prefix(std::string_view line, size_t *rest) const;
     // Runs the line; column: where it starts on the screen, for the caret under a bad word.
     bool execute(std::string_view line, size_t column);
+    bool run_command(std::string_view line, size_t column, Filter *filter);
+    void filter_help(std::string_view after);
     bool dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed);
     bool run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed);
     void report(const cli::Match &m, const cli::SplitLine &typed, size_t base);
@@ -134,9 +146,11 @@ private:
     bool sandboxed_;
     cli::Engine engine_;
     std::vector<Entry> entries_;
+    History history_;
     uint32_t node_ = kExec;
     bool done_ = false;
     std::string savedConfig_;
+    bool serviceFailed_ = false;
 };
 
 } // namespace switchsim

@@ -94,7 +94,10 @@ bool call_lock(const Call &c)
     auto fn = service<uint32_t (*)()>(c, name);
     if (fn == nullptr)
         return false;
-    result(c, name, fn());
+    if (op[0] == 'c')
+        answer(c, name, fn());
+    else
+        result(c, name, fn());
     auto check = c.session.library().function<uint32_t (*)()>(lock->check);
     if (check != nullptr)
         c.session.print("%s lock: %s\n", lock->word, check() != 0 ? "held" : "free");
@@ -111,7 +114,7 @@ bool call_mac_check(const Call &c)
     if (c.args[0].size() > 127)
         return c.session.fail("MAC text longer than 127 characters.");
     uint32_t rc = fn(c.args[0].c_str());
-    result(c, "sal_sys_mac_check", rc);
+    answer(c, "sal_sys_mac_check", rc);
     c.session.print("%s\n", rc == static_cast<uint32_t>(CUSTOM_E_FAIL) ? "in the switch's own address block"
                             : rc == 0                                ? "not the switch's own address"
                                                                      : "not checked");
@@ -363,6 +366,8 @@ bool call_cert_days(const Call &c)
     uint32_t invalid = 0;
     uint32_t rc = fn(&days, &invalid);
     c.session.print("sal_apc_GetCertValidDays: %" PRIu32 "\n", rc);
+    if (rc != 1)
+        c.session.service_failed();
     if (rc == 1)
         c.session.print("days: %" PRId32 ", %s\n", days, invalid == 0 ? "valid now" : "not valid now");
     return true;
@@ -377,6 +382,8 @@ bool call_cert_dates(const Call &c)
     char notAfter[128] = {};
     uint32_t rc = fn(notBefore, notAfter);
     c.session.print("sal_apc_ParseCertExpire: %" PRIu32 "\n", rc);
+    if (rc != 1)
+        c.session.service_failed();
     if (rc == 1)
         c.session.print("%s\n%s\n", notBefore, notAfter);
     return true;

@@ -23,14 +23,24 @@ template <typename Fn> Fn service(const Call &c, const char *name)
     return fn;
 }
 
-// Prints "name: result 0 (Success)"; true, since the call itself was made.
-inline bool result(const Call &c, const char *name, uint32_t rc)
+// Prints "name: result 0 (Success)" for a service whose codes answer a question (a lock is
+// held, an address is the switch's own); true, since the call itself was made.
+inline bool answer(const Call &c, const char *name, uint32_t rc)
 {
     if (rc == static_cast<uint32_t>(CUSTOM_E_FAIL))
         c.session.print("%s: result -1 (%s)\n", name, sys_errStr_ret(rc));
     else
         c.session.print("%s: result %" PRIu32 " (%s)\n", name, rc, sys_errStr_ret(rc));
     return true;
+}
+
+// The same for any other service: a result other than 0 fails the line (the exit status of
+// a script), though what the call changed is still shown.
+inline bool result(const Call &c, const char *name, uint32_t rc)
+{
+    if (rc != 0)
+        c.session.service_failed();
+    return answer(c, name, rc);
 }
 
 inline bool port_of(const Call &c, const std::string &name, uint32_t *lport)

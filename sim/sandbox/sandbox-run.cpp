@@ -241,14 +241,16 @@ int status_code(int status)
 
 // Process groups reach across PID namespaces: a kill(0, ...) inside (a pid file holding 0,
 // say) would otherwise signal the caller's shell or test runner too. The command leads a
-// group of its own and, on a terminal, becomes its foreground group so keys still reach it.
+// group of its own and, when its input or its output is a terminal, becomes the terminal's
+// foreground group so keys still reach it (Ctrl-C for a command reading a file, say).
 void own_process_group()
 {
     setpgid(0, 0);
-    if (!isatty(STDIN_FILENO))
+    int tty = isatty(STDIN_FILENO) ? STDIN_FILENO : isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+    if (tty < 0)
         return;
     signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(STDIN_FILENO, getpid());
+    tcsetpgrp(tty, getpid());
     signal(SIGTTOU, SIG_DFL);
 }
 

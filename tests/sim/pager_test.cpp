@@ -93,4 +93,69 @@ TEST_F(PagerTest, NoPagingWithoutAHeightOrWithoutKeys)
     EXPECT_EQ(gone.write(lines(1, 3)), -1);
 }
 
+TEST_F(PagerTest, LongLinesTakeTheRowsTheyWrapTo)
+{
+    switchsim::Pager p(out_, 5, keyFd());
+    p.set_columns(10);
+    p.begin();
+    press("q");
+    // A page of four rows: 25 characters on a 10-column screen take three, 10 take one.
+    EXPECT_EQ(p.write(std::string(25, 'a') + "\n"), 0);
+    EXPECT_EQ(p.write(std::string(10, 'b') + "\nc\n"), -1);
+    EXPECT_EQ(shown(), std::string(25, 'a') + "\n" + std::string(10, 'b') + "\n" + kMore);
+}
+
+TEST_F(PagerTest, TerminalLengthAndWidthOverrideTheScreen)
+{
+    switchsim::Pager p(out_, 4, keyFd());
+    p.set_columns(10);
+    p.set_length(0); // no paging
+    p.begin();
+    EXPECT_EQ(p.write(lines(1, 20)), 0);
+    p.set_length(3);
+    p.set_width(100);
+    p.begin();
+    press("q");
+    EXPECT_EQ(p.write(std::string(25, 'a') + "\n" + lines(1, 3)), -1);
+    EXPECT_EQ(shown(), lines(1, 20) + std::string(25, 'a') + "\n" + lines(1, 1) + kMore);
+}
+
+// The filter sees whole lines, however the text comes; the pager pages what passes.
+TEST_F(PagerTest, FilterComesBeforeThePage)
+{
+    switchsim::Filter include;
+    std::string error;
+    ASSERT_TRUE(include.parse(" include ^line (1|3)$", &error)) << error;
+    switchsim::Pager p(out_, 2, keyFd());
+    p.begin(&include);
+    press(" ");
+    EXPECT_EQ(p.write("line 1\nli"), 0);
+    EXPECT_EQ(p.write("ne 2\nline 3"), 0);
+    p.finish();
+    EXPECT_EQ(shown(), std::string("line 1\n") + kMore + "line 3\n");
+
+    switchsim::Filter count;
+    ASSERT_TRUE(count.parse("count", &error));
+    p.begin(&count);
+    EXPECT_EQ(p.write(lines(1, 3)), 0);
+    p.finish();
+    EXPECT_EQ(shown(), std::string("line 1\n") + kMore + "line 3\nCount: 3 lines\n");
+}
+
+// After Ctrl-C a listing gets -1 at once; what the simulator says of its own still shows.
+TEST_F(PagerTest, InterruptStopsListingsOnly)
+{
+    static bool interrupted = false;
+    switchsim::Pager p(out_, 0, keyFd());
+    p.set_interrupt([] { return interrupted; });
+    p.begin();
+    EXPECT_EQ(p.write("a\n"), 0);
+    interrupted = true;
+    EXPECT_EQ(p.write("b\n"), -1);
+    EXPECT_EQ(p.write("result\n", false), -1); // once stopped, stopped for the command
+    p.begin();
+    EXPECT_EQ(p.write("result\n", false), 0);
+    EXPECT_EQ(shown(), "a\nresult\n");
+}
+
 } // namespace

@@ -1,99 +1,47 @@
 // switchsim on a real pseudo-terminal: the '?' and Tab keys, abbreviations, the --More--
-// pager and a restart that keeps the written settings.
+// pager, a restart that keeps the written settings, Ctrl-Z, Ctrl-D and Ctrl-C, the ending signals,
+// the history, recording a session.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <poll.h>
-#include <pty.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "terminal.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reading gives up after this long without the awaited text; a guard against a hang only.
-constexpr int kPatienceMs = 20000;
-
-class Terminal {
-public:
-    Terminal(const fs::path &state, bool factory, unsigned short rows = 24)
-    {
-        winsize ws{};
-        ws.ws_row = rows;
-        ws.ws_col = 200;
-        pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            setenv("TERM", "vt100", 1);
-            std::string dir = state.string();
-            if (factory)
-                execl(SWITCHSIM, SWITCHSIM, "--state", dir.c_str(), "--factory", "--demo", (char *)nullptr);
-            else
-                execl(SWITCHSIM, SWITCHSIM, "--state", dir.c_str(), "--demo", (char *)nullptr);
-            _exit(127);
-        }
-    }
-    ~Terminal()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            close(fd_);
-    }
-
-    void send(const std::string &keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), (ssize_t)keys.size()); }
-
-    // Reads until the output since the last call contains the text; returns that output.
-    std::string await(const std::string &text)
-    {
-        while (seen_.find(text) == std::string::npos) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, kPatienceMs) <= 0)
-                break;
-            char buf[4096];
-            ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            seen_.append(buf, static_cast<size_t>(n));
-        }
-        size_t at = seen_.find(text);
-        EXPECT_NE(at, std::string::npos) << "waiting for \"" << text << "\" in:\n" << seen_;
-        std::string upto = at == std::string::npos ? seen_ : seen_.substr(0, at + text.size());
-        seen_.erase(0, upto.size());
-        return upto;
-    }
-
-    int wait_exit()
-    {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string seen_;
-};
 
 class Pty : public ::testing::Test {
 protected:
     fs::path state()
     {
         auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return fs::path(WORK_DIR) / (std::string("pty-") + info->name());
+        std::string name = std::string("pty-") + info->name();
+        for (char &c : name)
+            c = c == '/' ? '-' : c;
+        return fs::path(WORK_DIR) / name;
+    }
+    // The demo switch on the test's state; fresh from the factory unless kept.
+    std::vector<std::string> args(bool factory = true, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> a = {"--state", state().string(), "--demo"};
+        if (factory)
+            a.emplace_back("--factory");
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
     }
 };
 
 TEST_F(Pty, QuestionMarkListsAtOnceAndKeepsTheLine)
 {
-    Terminal t(state(), true);
+    Terminal t(args());
     t.await("switch# ");
     t.send("show ?");
     std::string listing = t.await("switch# show ");
@@ -106,7 +54,7 @@ TEST_F(Pty, QuestionMarkListsAtOnceAndKeepsTheLine)
 
 TEST_F(Pty, QuestionMarkInsideQuotesIsText)
 {
-    Terminal t(state(), true);
+    Terminal t(args());
     t.await("switch# ");
     t.send("configure\r");
     t.await("switch(config)# ");
@@ -120,7 +68,7 @@ TEST_F(Pty, QuestionMarkInsideQuotesIsText)
 
 TEST_F(Pty, CtrlCDropsTheLineOnly)
 {
-    Terminal t(state(), true);
+    Terminal t(args());
     t.await("switch# ");
     t.send("configure\r");
     t.await("switch(config)# ");
@@ -135,7 +83,7 @@ TEST_F(Pty, CtrlCDropsTheLineOnly)
 
 TEST_F(Pty, TabCompletesKeywords)
 {
-    Terminal t(state(), true);
+    Terminal t(args());
     t.await("switch# ");
     // The completed line runs: "sh" became "show ", "ru" "running-config ".
     t.send("sh\tru\t\r");
@@ -150,7 +98,7 @@ TEST_F(Pty, TabCompletesKeywords)
 
 TEST_F(Pty, AbbreviationsAndErrors)
 {
-    Terminal t(state(), true);
+    Terminal t(args());
     t.await("switch# ");
     t.send("conf t\r");
     t.await("switch(config)# ");
@@ -167,7 +115,7 @@ TEST_F(Pty, AbbreviationsAndErrors)
 
 TEST_F(Pty, MoreStopsWithQ)
 {
-    Terminal t(state(), true, 24);
+    Terminal t(args(), 24);
     t.await("switch# ");
     t.send("show poe\r");
     std::string page = t.await("--More--");
@@ -193,7 +141,7 @@ TEST_F(Pty, MoreStopsWithQ)
 TEST_F(Pty, RestartKeepsTheWrittenSettings)
 {
     {
-        Terminal t(state(), true);
+        Terminal t(args());
         t.await("switch# ");
         t.send("configure\r");
         t.send("banner motd \"Kept over a restart\"\r");
@@ -210,13 +158,175 @@ TEST_F(Pty, RestartKeepsTheWrittenSettings)
         t.await("not saved with \"write memory\"; they are lost");
         EXPECT_EQ(t.wait_exit(), 0);
     }
-    Terminal t(state(), false);
+    Terminal t(args(false));
     t.await("Kept over a restart"); // the login banner
     t.await("switch# ");
     t.send("show running-config\r");
     std::string config = t.await("!\r\nend\r\n");
     EXPECT_NE(config.find("interface ge3\r\n poe limit 12\r\n"), std::string::npos) << config;
     EXPECT_NE(config.find("banner motd \"Kept over a restart\""), std::string::npos) << config;
+}
+
+// The configurations of the keys and signals below, inside the sandbox and outside.
+const std::vector<std::string> kWhere[] = {{}, {"--no-sandbox"}};
+
+std::string where_name(const std::vector<std::string> &where) { return where.empty() ? "sandbox" : where[0]; }
+
+TEST_F(Pty, CtrlZEndsTheConfigurationModesAndNeverSuspends)
+{
+    for (const auto &where : kWhere) {
+        SCOPED_TRACE(where_name(where));
+        Terminal t(args(true, where));
+        t.await("switch# ");
+        t.send("configure\rinterface ge1\r");
+        t.await("switch(config-if)# ");
+        t.send("poe lim\x1a"); // the typed line is dropped, "end" runs
+        t.await("poe lim^Z\r\nswitch# ");
+        t.send("\x1a"); // exec mode: nothing happens
+        t.send("configure\r\x1a");
+        t.await("switch(config)# ^Z\r\nswitch# ");
+        t.send("show running-config\r"); // still running, not stopped
+        std::string config = t.await("end\r\n");
+        EXPECT_EQ(config.find("poe lim"), std::string::npos) << config;
+        t.send("exit\r");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+TEST_F(Pty, CtrlDGoesUpOneLevelAndQuitsInExecMode)
+{
+    Terminal t(args());
+    t.await("switch# ");
+    t.send("configure\rinterface ge1\r");
+    t.await("switch(config-if)# ");
+    t.send("\x04");
+    t.await("switch(config)# ");
+    t.send("\x04");
+    t.await("switch# ");
+    t.send("show banner motd\r");
+    t.await("switch# ");
+    t.send("\x04");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(Pty, CtrlCStopsAListingAsQDoes)
+{
+    Terminal t(args(), 24);
+    t.await("switch# ");
+    t.send("show poe\r");
+    t.await("--More--");
+    t.send("\x03");
+    std::string rest = t.await("switch# ");
+    EXPECT_EQ(rest.find("ge48"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find("% "), std::string::npos) << rest;
+    // terminal length 0: no paging at all.
+    t.send("terminal length 0\rshow poe\r");
+    std::string all = t.await("ge48");
+    EXPECT_EQ(all.find("--More--"), std::string::npos) << all;
+}
+
+// SIGTERM and SIGHUP end the simulator at the prompt or in the pager: its status tells the
+// signal, the terminal's modes are as before, no process of its sandbox is left.
+TEST_F(Pty, EndingSignalsLeaveTheTerminalAsItWas)
+{
+    struct Case {
+        int sig;
+        const char *before; // keys sent first
+        const char *shown;  // what to wait for
+    };
+    const Case cases[] = {
+        {SIGTERM, "", ""},
+        {SIGHUP, "configure\r", "switch(config)# "},
+        {SIGTERM, "show poe\r", "--More--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + " after \"" + c.before + "\"");
+        Terminal t(args());
+        termios before = t.modes();
+        t.await("switch# ");
+        t.send(c.before);
+        t.await(c.shown);
+        std::string children;
+        std::ifstream(fs::path("/proc") / std::to_string(t.pid()) / "task" / std::to_string(t.pid()) / "children") >>
+            children;
+        pid_t init = static_cast<pid_t>(atol(children.c_str()));
+        ASSERT_GT(init, 0) << "the sandbox's init";
+        kill(t.pid(), c.sig);
+        EXPECT_EQ(t.wait_exit(), 128 + c.sig);
+        termios after = t.modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_cc[VSUSP], before.c_cc[VSUSP]);
+        EXPECT_EQ(kill(init, 0), -1) << "the sandbox outlived the simulator";
+    }
+}
+
+// A session reading a pipe, its output on the terminal: Ctrl-C ends it, Ctrl-Z does not
+// stop it.
+TEST_F(Pty, PipeSessionOnATerminalEndsOnCtrlC)
+{
+    for (const auto &where : kWhere) {
+        SCOPED_TRACE(where_name(where));
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        Terminal t(args(true, where), 24, input[0]);
+        close(input[0]);
+        ASSERT_EQ(write(input[1], "show banner motd\n", 17), 17);
+        t.await("switch# show banner motd\r\n");
+        t.send("\x1a");
+        ASSERT_EQ(write(input[1], "show running-config\n", 20), 20);
+        t.await("end\r\n");
+        t.send("\x03");
+        std::string rest;
+        EXPECT_EQ(t.wait_exit(&rest), 130);
+        EXPECT_NE(rest.find("% Interrupted."), std::string::npos) << "[" << rest << "]";
+        close(input[1]);
+    }
+}
+
+TEST_F(Pty, HistoryIsKeptFromSessionToSession)
+{
+    {
+        Terminal t(args());
+        t.await("switch# ");
+        t.send("show banner motd\rshow running-config | include banner\rexit\r");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    Terminal t(args(false));
+    t.await("switch# ");
+    t.send("\x1b[A\x1b[A\r"); // up twice: the line before the "exit" of the session before
+    t.await(" banner motd \"\"\r\n");
+    t.send("show history\r");
+    std::string listing = t.await("  show history\r\n");
+    EXPECT_NE(listing.find("  show banner motd\r\n  show running-config | include banner\r\n  exit\r\n"
+                           "  show running-config | include banner\r\n"),
+              std::string::npos)
+        << listing;
+}
+
+// An interactive session written with --record reads as pipe mode prints it (the keys as the
+// lines they stand for) and replays with --check.
+TEST_F(Pty, RecordedSessionReplays)
+{
+    fs::path transcript = state() / "session.txt";
+    {
+        Terminal t(args(true, {"--record", transcript.string()}));
+        t.await("switch# ");
+        t.send("configure\rinterface ge1\rpoe limit 9\r\x1ashow poe | include ge1 \rexit\r");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    std::stringstream text;
+    text << std::ifstream(transcript).rdbuf();
+    const std::string start = "switch# configure\n"
+                              "switch(config)# interface ge1\n"
+                              "switch(config-if)# poe limit 9\n"
+                              "switch(config-if)# end\n"
+                              "switch# show poe | include ge1 \n"
+                              "  ge1 ";
+    EXPECT_EQ(text.str().substr(0, start.size()), start) << text.str();
+    std::string check = "XDG_STATE_HOME='" + state().string() + "' '" + SWITCHSIM + "' --demo --check '" +
+                        transcript.string() + "' > /dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(State, RestartBringsBackWhatWasWrittenOnly)
     Outcome first = run("configure\nbanner motd written\nend\nwrite memory\n"
                         "configure\npoe power-budget 300\nend\n");
     EXPECT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_EQ(count(first.err, kLost), 1u) << first.err;
+    EXPECT_FALSE(has(first.err, kLost)) << first.err; // a script is not told; a terminal is
     EXPECT_EQ(slurp(state_ / "startup-config"), "!\n banner motd \"written\"\n!\nend\n");
     for (const auto &e : fs::directory_iterator(state_)) // no temporary left beside it
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
@@ -105,7 +105,8 @@ TEST_F(State, StartAppliesTheSavedConfigurationThroughTheHandlers)
     spew(state_ / "startup-config", "!\n banner motd booted\n!\ninterface ge1\n poe state disabled\n"
                                     " poe limit 99\n!\ninterface ge2\n poe priority high\n!\nend\n");
     Outcome r = run("sim show poe\nshow running-config\n", "--demo");
-    EXPECT_TRUE(has(r.err, "startup-config:6:  poe limit 99\n  % Value out of range, expected <1-31>.\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "startup-config:6:  poe limit 99\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "\n% Value out of range, expected <1-31>.\n")) << r.err;
     EXPECT_EQ(count(r.err, "startup-config:"), 1u) << r.err;
     EXPECT_TRUE(has(r.out, "ge1    Disabled")) << r.out; // the demo's device on a disabled port
     EXPECT_TRUE(has(r.out, "banner motd \"booted\"")) << r.out;

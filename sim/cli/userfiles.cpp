@@ -1,0 +1,116 @@
+// The user's files through the directories held open: see userfiles.h.
+#include "userfiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace switchsim::userfiles {
+namespace {
+
+int g_cwd = -1;
+int g_root = -1;
+
+bool fail(std::string *error, const std::string &what)
+{
+    *error = what + ": " + strerror(errno);
+    return false;
+}
+
+bool is_directory(int fd)
+{
+    struct stat st{};
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory a name starts from and the name relative to it.
+int base_of(const std::string &name, std::string *relative)
+{
+    size_t start = name.find_first_not_of('/');
+    if (start == 0) {
+        *relative = name;
+        return g_cwd;
+    }
+    *relative = start == std::string::npos ? "." : name.substr(start);
+    return g_root;
+}
+
+int open_user(const std::string &name, int flags, std::string *error)
+{
+    if (name.empty()) {
+        *error = "no file name";
+        return -1;
+    }
+    std::string relative;
+    int base = base_of(name, &relative);
+    int fd = openat(base, relative.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
+        fail(error, name);
+    return fd;
+}
+
+} // namespace
+
+bool hand_over(std::string *option, std::string *error)
+{
+    int cwd = open(".", O_PATH | O_DIRECTORY);
+    if (cwd < 0)
+        return fail(error, "the working directory");
+    int root = open("/", O_PATH | O_DIRECTORY);
+    if (root < 0)
+        return fail(error, "/");
+    *option = std::to_string(cwd) + "," + std::to_string(root);
+    return true;
+}
+
+bool take_over(const std::string &option, std::string *error)
+{
+    if (option.empty()) {
+        g_cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        g_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        char *comma = nullptr;
+        g_cwd = static_cast<int>(strtol(option.c_str(), &comma, 10));
+        g_root = *comma == ',' ? static_cast<int>(strtol(comma + 1, nullptr, 10)) : -1;
+    }
+    if (!is_directory(g_cwd) || !is_directory(g_root)) {
+        *error = "cannot find the directory switchsim was started in";
+        return false;
+    }
+    // Programs that the library starts get neither.
+    fcntl(g_cwd, F_SETFD, FD_CLOEXEC);
+    fcntl(g_root, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool read(const std::string &name, std::string *text, std::string *error)
+{
+    int fd = open_user(name, O_RDONLY, error);
+    if (fd < 0)
+        return false;
+    text->clear();
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text->size() <= kMaxSize)
+        text->append(buf, static_cast<size_t>(n));
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    if (n < 0)
+        return fail(error, name);
+    if (text->size() > kMaxSize) {
+        *error = name + ": larger than " + std::to_string(kMaxSize >> 20) + " MiB";
+        return false;
+    }
+    return true;
+}
+
+int create(const std::string &name, std::string *error)
+{
+    return open_user(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+}
+
+} // namespace switchsim::userfiles
