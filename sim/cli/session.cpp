@@ -357,7 +357,7 @@ bool Session::apply_config(const std::string &text, const std::string &origin, F
     if (report != nullptr)
         fputs(shown.c_str(), report);
     node_ = saved;
-    memset(g_selLpm, 0, sizeof g_selLpm);
+    simhost::clear_selection();
     return ok;
 }
 
