@@ -3,8 +3,8 @@
 //
 // Everything lives under /var/run/simtools/ inside the sandbox: <tool>.log holds one
 // event per line, <tool>.<setting> holds a setting a test wrote (see README.md).
-#ifndef SIMTOOL_H
-#define SIMTOOL_H
+#ifndef STANDIN_H
+#define STANDIN_H
 
 #include <csignal>
 #include <functional>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace simtool {
+namespace standin {
 
 inline constexpr const char *kStateDir = "/var/run/simtools";
 
@@ -47,6 +47,6 @@ std::string signal_name(int sig);
 // end the process after removing pid_file (when it still names this process).
 [[noreturn]] void serve_until_terminated(const char *tool, const std::string &pid_file);
 
-} // namespace simtool
+} // namespace standin
 
 #endif

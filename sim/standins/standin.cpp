@@ -1,4 +1,4 @@
-#include "simtool.h"
+#include "standin.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace simtool {
+namespace standin {
 namespace {
 
 std::string path_of(const char *tool, const char *suffix)
@@ -228,4 +228,4 @@ void serve_until_terminated(const char *tool, const std::string &pid_file)
     }
 }
 
-} // namespace simtool
+} // namespace standin
