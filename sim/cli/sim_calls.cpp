@@ -17,6 +17,7 @@
 #include "mcast.h"
 #include "pkt_to_cpu.h"
 #include "help.h"
+#include "text.h"
 #include "sim_util.h"
 #include "snmp.h"
 
@@ -274,7 +275,7 @@ bool copy_upload(const Call &c, const char *upload)
     ssize_t n = 0;
     bool ok = out >= 0;
     while (ok && (n = read(in, buf, sizeof buf)) > 0)
-        ok = write(out, buf, static_cast<size_t>(n)) == n;
+        ok = write_all(out, std::string_view(buf, static_cast<size_t>(n)));
     close(in);
     ok = out >= 0 && close(out) == 0 && ok && n == 0;
     if (!ok) {
