@@ -10,13 +10,13 @@ namespace simhost {
 
 template <typename Key> class Faults {
 public:
-    // From now on the key is answered with code; 0 clears the fault.
-    void set(const Key &key, uint32_t code)
+    // From now on the key is answered with the error; 0 clears the fault.
+    void set(const Key &key, uint32_t error)
     {
-        if (code == 0)
+        if (error == 0)
             codes_.erase(key);
         else
-            codes_[key] = code;
+            codes_[key] = error;
     }
 
     // The code told for the key; 0 when there is none.

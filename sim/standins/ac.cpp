@@ -20,17 +20,14 @@ const std::string kReadyMark = std::string(standin::kStateDir) + "/ac.ready";
 
 void become_ready()
 {
-    standin::write_file(kReadyMark, std::to_string(getpid()) + "\n");
+    standin::write_pid_file(kReadyMark);
     standin::log_event(kTool, "ready", {});
 }
 
 void leave(int code)
 {
-    std::string text;
-    if (standin::read_file(kReadyMark, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(kReadyMark.c_str());
-    if (standin::read_file(kPidFile, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(kPidFile);
+    standin::remove_own_pid_file(kReadyMark);
+    standin::remove_own_pid_file(kPidFile);
     standin::log_event(kTool, "exit", {std::to_string(code)});
     exit(code);
 }
@@ -56,7 +53,7 @@ int main(int argc, char **argv)
     bool ready = false;
     standin::daemonise([&] {
         standin::log_start(kTool, argc, argv);
-        standin::write_file(kPidFile, std::to_string(getpid()) + "\n");
+        standin::write_pid_file(kPidFile);
         if (delay <= 0 && !die) {
             become_ready();
             ready = true;

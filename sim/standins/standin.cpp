@@ -119,6 +119,18 @@ bool write_file(const std::string &path, std::string_view text)
     return fclose(f) == 0 && ok;
 }
 
+bool write_pid_file(const std::string &path)
+{
+    return write_file(path, std::to_string(getpid()) + "\n");
+}
+
+void remove_own_pid_file(const std::string &path)
+{
+    std::string text;
+    if (!path.empty() && read_file(path, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
+        unlink(path.c_str());
+}
+
 bool setting(const char *tool, const char *name, std::string *value)
 {
     return read_file(path_of(tool, name), value);
@@ -203,17 +215,6 @@ std::string signal_name(int sig)
     const char *abbrev = sigabbrev_np(sig);
     return abbrev != nullptr ? abbrev : std::to_string(sig);
 }
-
-namespace {
-
-void remove_own_pid_file(const std::string &pid_file)
-{
-    std::string text;
-    if (!pid_file.empty() && read_file(pid_file, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(pid_file.c_str());
-}
-
-} // namespace
 
 void serve_until_terminated(const char *tool, const std::string &pid_file)
 {

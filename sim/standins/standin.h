@@ -31,6 +31,10 @@ long setting_number(const char *tool, const char *name, long fallback);
 
 bool read_file(const std::string &path, std::string *text);
 bool write_file(const std::string &path, std::string_view text);
+// A file that holds this process's pid on one line (a pid file, ac's ready mark).
+bool write_pid_file(const std::string &path);
+// Removes the file when it still names this process, not one started after it.
+void remove_own_pid_file(const std::string &path);
 
 // Forks into the background. The child detaches (new session, stdio on /dev/null),
 // runs started() and only then lets the foreground process exit with status 0, so

@@ -4,8 +4,6 @@
 // SIGTERM.
 #include <string>
 
-#include <unistd.h>
-
 #include "standin.h"
 
 int main(int argc, char **argv)
@@ -15,7 +13,7 @@ int main(int argc, char **argv)
     standin::block_signals();
     standin::daemonise([&] {
         standin::log_start(TOOL_NAME, argc, argv);
-        standin::write_file(pid_file, std::to_string(getpid()) + "\n");
+        standin::write_pid_file(pid_file);
     });
     standin::serve_until_terminated(TOOL_NAME, pid_file);
 }
