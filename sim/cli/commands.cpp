@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board.h"
 #include "custom/host.h"
 #include "help.h"
 #include "session.h"
 #include "simhost.h"
-#include "board.h"
 #include "userfiles.h"
 
 namespace switchsim {

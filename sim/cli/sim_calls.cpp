@@ -14,12 +14,12 @@
 
 #include "board.h"
 #include "custom/sal.h"
+#include "help.h"
 #include "mcast.h"
 #include "pkt_to_cpu.h"
-#include "help.h"
-#include "text.h"
 #include "sim_util.h"
 #include "snmp.h"
+#include "text.h"
 
 namespace switchsim::sim {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "board.h"
 #include "boot.h"
+#include "help.h"
 #include "log_services.h"
 #include "mcast.h"
 #include "poe_controller.h"
-#include "help.h"
 #include "sim_util.h"
 #include "snmp.h"
 
