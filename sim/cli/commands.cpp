@@ -1,12 +1,12 @@
 // The simulator's own commands for modes, the running configuration and saving it.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "board.h"
 #include "custom/host.h"
+#include "help.h"
 #include "session.h"
 #include "simhost.h"
-#include "board.h"
 #include "userfiles.h"
 
 namespace switchsim {
@@ -30,7 +30,7 @@ bool interface(const Call &c)
         any = any || w != 0;
     if (!any)
         return c.session.fail("No port selected.");
-    memcpy(g_selLpm, mask.bits, sizeof g_selLpm);
+    simhost::select_mask(mask);
     c.session.enter(kInterface);
     return true;
 }
@@ -89,23 +89,17 @@ bool write_memory(const Call &c)
     return true;
 }
 
-// STATE/startup-config; false (after saying why) when there is none.
+// STATE/startup-config, read as at start; false (after saying why) when there is none.
 bool read_startup(const Call &c, std::string *text)
 {
     const State *state = c.session.state();
     if (state == nullptr)
         return c.session.fail("No state directory.");
-    FILE *f = fopen(state->startup_file().c_str(), "re");
-    if (f == nullptr)
+    std::string error;
+    Found found = state->read_startup_config(text, &error);
+    if (found == Found::Missing)
         return c.session.fail("No startup configuration: none was written (write memory).");
-    char buf[4096];
-    size_t n;
-    text->clear();
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok || c.session.fail("Cannot read %s.", state->startup_file().c_str());
+    return found == Found::File || c.session.fail("%s.", error.c_str());
 }
 
 bool show_startup_config(const Call &c)
@@ -171,15 +165,15 @@ bool show_history(const Call &c)
 constexpr Command kModeCommands[] = {
     {kExec, CMD_ATTR_LISTED, configure,
      "configure",
-     "Enter configuration mode\n"},
+     CONFIGURE_STR},
     {kExec, CMD_ATTR_LISTED, configure,
      "configure terminal",
-     "Enter configuration mode\n"
+     CONFIGURE_STR
      "Configure from the terminal\n"},
     {kConfig | kInterface, CMD_ATTR_LISTED, interface,
      "interface PORTS",
      "Select ports to configure\n"
-     "Port list, for example ge1, ge1-4 or ge1,ge3,xe1\n"},
+     PORTS_STR},
     {kAnyNode, CMD_ATTR_LISTED, exit_mode,
      "exit",
      "Leave the mode (in exec mode: end the session)\n"},
@@ -194,61 +188,61 @@ constexpr Command kModeCommands[] = {
      "Return to exec mode\n"},
     {kAnyNode, CMD_ATTR_LISTED, show_running_config,
      "show running-config",
-     "Show running system information\n"
+     SHOW_STR
      "Current operating configuration\n"},
     {kExec, CMD_ATTR_LISTED, write_memory,
      "write",
-     "Save the running configuration\n"},
+     WRITE_STR},
     {kExec, CMD_ATTR_LISTED, write_memory,
      "write memory",
-     "Save the running configuration\n"
+     WRITE_STR
      "To the state directory (startup-config)\n"},
     {kExec, CMD_ATTR_LISTED, show_running_config,
      "write terminal",
-     "Save the running configuration\n"
+     WRITE_STR
      "To the terminal\n"},
     {kExec, CMD_ATTR_LISTED, show_startup_config,
      "show startup-config",
-     "Show running system information\n"
+     SHOW_STR
      "The configuration that the switch starts with (written by write memory)\n"},
     {kExec, CMD_ATTR_LISTED, write_memory,
      "copy running-config startup-config",
-     "Copy a configuration\n"
+     COPY_STR
      "The running configuration\n"
      "To the startup configuration: the same as write memory\n"},
     {kExec, CMD_ATTR_LISTED, copy_startup,
      "copy startup-config running-config",
-     "Copy a configuration\n"
+     COPY_STR
      "The startup configuration\n"
-     "Into the running configuration: each line applied in configuration mode\n"},
+     INTO_RUNNING_CONFIG_STR},
     {kExec, CMD_ATTR_LISTED, copy_file,
      "copy FILE running-config",
-     "Copy a configuration\n"
+     COPY_STR
      "A saved configuration on this machine, relative to the directory switchsim started in\n"
-     "Into the running configuration: each line applied in configuration mode\n"},
+     INTO_RUNNING_CONFIG_STR},
     {kExec, CMD_ATTR_LISTED, terminal_length,
      "terminal length <0-512>",
-     "Set the terminal's properties for this session\n"
+     TERMINAL_STR
      "Lines on a screen, for the --More-- pager\n"
      "Number of lines; 0: no paging\n"},
     {kExec, CMD_ATTR_LISTED, terminal_no_length,
      "terminal no length",
-     "Set the terminal's properties for this session\n"
-     "Negate command\n"
+     TERMINAL_STR
+     NO_STR
      "Lines on a screen: the terminal's own again\n"},
     {kExec, CMD_ATTR_LISTED, terminal_width,
      "terminal width <0-512>",
-     "Set the terminal's properties for this session\n"
+     TERMINAL_STR
      "Characters on a line, for counting wrapped lines\n"
      "Number of characters; 0: the terminal's own\n"},
     {kExec, CMD_ATTR_LISTED, terminal_no_width,
      "terminal no width",
-     "Set the terminal's properties for this session\n"
-     "Negate command\n"
+     TERMINAL_STR
+     NO_STR
      "Characters on a line: the terminal's own again\n"},
     {kExec, CMD_ATTR_LISTED, show_history,
      "show history",
-     "Show running system information\n"
+     SHOW_STR
      "The lines entered in this session and the ones before\n"},
 };
 
@@ -257,28 +251,28 @@ constexpr Command kModeCommands[] = {
 constexpr HostRow kHostRows[] = {
     {kConfig, CMD_ATTR_LISTED, "cmd_custom_enableExample_set",
      "custom",
-     "Example feature: turn the global flag on\n"},
+     CUSTOM_GLOBAL_STR},
     {kConfig, CMD_ATTR_LISTED, "cmd_custom_enableExample_set",
      "no custom",
-     "Negate command\n"
-     "Example feature: turn the global flag on\n"},
+     NO_STR
+     CUSTOM_GLOBAL_STR},
     {kInterface, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_set",
      "custom",
-     "Example feature: turn the port flag on\n"},
+     CUSTOM_PORT_STR},
     {kInterface, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_set",
      "no custom",
-     "Negate command\n"
-     "Example feature: turn the port flag on\n"},
+     NO_STR
+     CUSTOM_PORT_STR},
     {kExec, CMD_ATTR_LISTED, "cmd_custom_enableExample_show",
      "show custom",
-     "Show running system information\n"
-     "Example feature: the global flag\n"},
+     SHOW_STR
+     CUSTOM_SHOW_STR},
     {kExec, CMD_ATTR_LISTED, "cmd_custom_portEnableExample_show",
      "show custom interface PORTS",
-     "Show running system information\n"
-     "Example feature: the global flag\n"
+     SHOW_STR
+     CUSTOM_SHOW_STR
      "The flags of ports\n"
-     "Port list, for example ge1, ge1-4 or ge1,ge3,xe1\n"},
+     PORTS_STR},
     {kConfig, CMD_ATTR_LISTED, "cmd_custom_poe_class1_tolerance_set",
      "poe class1-tolerance <0-255>",
      "Power Over Ethernet Configuration\n"

@@ -87,61 +87,72 @@ void usage(FILE *out)
             switchsim::default_state_dir().c_str());
 }
 
+enum LongOnly { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kCallerDirs,
+                kCheck, kRecord, kVersion };
+
+constexpr option kOptions[] = {
+    {"command", required_argument, nullptr, 'c'},
+    {"config", required_argument, nullptr, 'f'},
+    {"help", no_argument, nullptr, 'h'},
+    {"check", required_argument, nullptr, kCheck},
+    {"record", required_argument, nullptr, kRecord},
+    {"library", required_argument, nullptr, kLibrary},
+    {"state", required_argument, nullptr, kState},
+    {"factory", no_argument, nullptr, kFactory},
+    {"keep-store", no_argument, nullptr, kKeepStore},
+    {"demo", no_argument, nullptr, kDemo},
+    {"ports", required_argument, nullptr, kPorts},
+    {"no-sandbox", no_argument, nullptr, kNoSandbox},
+    {"inside-sandbox", no_argument, nullptr, kInside},
+    {"caller-dirs", required_argument, nullptr, kCallerDirs},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool parse_ports(const char *text, uint32_t *ports)
+{
+    char *end = nullptr;
+    unsigned long n = strtoul(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || n == 0 || n > kMaxPorts) {
+        fprintf(stderr, "switchsim: --ports takes 1 to %lu\n", kMaxPorts);
+        return false;
+    }
+    *ports = static_cast<uint32_t>(n);
+    return true;
+}
+
+// One option as getopt_long returns it; false for a bad one (after saying why).
+bool take_option(int c, const char *arg, Options &o)
+{
+    switch (c) {
+    case 'c': o.commands.emplace_back(arg); return true;
+    case 'f': o.config = arg; return true;
+    case kCheck: o.check = arg; return true;
+    case kRecord: o.record = arg; return true;
+    case kLibrary:
+        o.library = arg;
+        o.libraryGiven = true;
+        return true;
+    case kState: o.stateDir = arg; return true;
+    case kFactory: o.factory = true; return true;
+    case kKeepStore: o.keepStore = true; return true;
+    case kDemo: o.demo = true; return true;
+    case kPorts: return parse_ports(arg, &o.ports);
+    case kNoSandbox: o.sandbox = false; return true;
+    case kInside: o.inside = true; return true;
+    case kCallerDirs: o.callerDirs = arg; return true;
+    case 'h': usage(stdout); exit(0);
+    case kVersion: printf("switchsim %s\n", SWITCHSIM_VERSION); exit(0);
+    default: usage(stderr); return false;
+    }
+}
+
 bool parse_options(int argc, char **argv, Options &o)
 {
-    enum { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kCallerDirs, kCheck, kRecord,
-           kVersion };
-    static const option longs[] = {
-        {"command", required_argument, nullptr, 'c'},
-        {"config", required_argument, nullptr, 'f'},
-        {"help", no_argument, nullptr, 'h'},
-        {"check", required_argument, nullptr, kCheck},
-        {"record", required_argument, nullptr, kRecord},
-        {"library", required_argument, nullptr, kLibrary},
-        {"state", required_argument, nullptr, kState},
-        {"factory", no_argument, nullptr, kFactory},
-        {"keep-store", no_argument, nullptr, kKeepStore},
-        {"demo", no_argument, nullptr, kDemo},
-        {"ports", required_argument, nullptr, kPorts},
-        {"no-sandbox", no_argument, nullptr, kNoSandbox},
-        {"inside-sandbox", no_argument, nullptr, kInside},
-        {"caller-dirs", required_argument, nullptr, kCallerDirs},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
-    };
     int c;
-    while ((c = getopt_long(argc, argv, "c:f:h", longs, nullptr)) != -1) {
-        switch (c) {
-        case 'c': o.commands.emplace_back(optarg); break;
-        case 'f': o.config = optarg; break;
-        case kCheck: o.check = optarg; break;
-        case kRecord: o.record = optarg; break;
-        case kLibrary:
-            o.library = optarg;
-            o.libraryGiven = true;
-            break;
-        case kState: o.stateDir = optarg; break;
-        case kFactory: o.factory = true; break;
-        case kKeepStore: o.keepStore = true; break;
-        case kDemo: o.demo = true; break;
-        case kPorts: {
-            char *end = nullptr;
-            unsigned long n = strtoul(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || n == 0 || n > kMaxPorts) {
-                fprintf(stderr, "switchsim: --ports takes 1 to %lu\n", kMaxPorts);
-                return false;
-            }
-            o.ports = static_cast<uint32_t>(n);
-            break;
-        }
-        case kNoSandbox: o.sandbox = false; break;
-        case kInside: o.inside = true; break;
-        case kCallerDirs: o.callerDirs = optarg; break;
-        case 'h': usage(stdout); exit(0);
-        case kVersion: printf("switchsim %s\n", SWITCHSIM_VERSION); exit(0);
-        default: usage(stderr); return false;
-        }
-    }
+    while ((c = getopt_long(argc, argv, "c:f:h", kOptions, nullptr)) != -1)
+        if (!take_option(c, optarg, o))
+            return false;
     if (optind < argc) {
         usage(stderr);
         return false;
@@ -222,6 +233,13 @@ bool run_line(Session &s, const std::string &line, Recorder &rec, bool remember 
     return ok;
 }
 
+std::string without_line_end(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
 // After the "^C" that a terminal shows.
 void report_interrupt()
 {
@@ -232,10 +250,9 @@ void report_interrupt()
 // ---- Pipe mode and -c ----
 
 // Echoes the line after its prompt, as a terminal would have shown it, and runs it.
-bool echo_and_run(Session &s, std::string line, Recorder &rec)
+bool echo_and_run(Session &s, const std::string &typed, Recorder &rec)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
+    std::string line = without_line_end(typed);
     printf("%s%s\n", s.prompt().c_str(), line.c_str());
     bool ok = run_line(s, line, rec);
     fflush(stdout);
@@ -445,7 +462,6 @@ EditLine *make_editor(Editor &e, History *hist)
     el_set(el, EL_HIST, history, hist);
     el_set(el, EL_ADDFN, "switchsim-help", "List what may follow", help_key);
     el_set(el, EL_ADDFN, "switchsim-complete", "Complete the word", complete_key);
-    el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
     el_set(el, EL_ADDFN, "switchsim-end", "Leave the configuration modes", end_key);
     el_set(el, EL_ADDFN, "switchsim-drop", "Drop the line", drop_key);
     el_set(el, EL_BIND, "?", "switchsim-help", nullptr);
@@ -456,14 +472,29 @@ EditLine *make_editor(Editor &e, History *hist)
     return el;
 }
 
-int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
+// The editor's history, beginning with the lines of the sessions before.
+History *editor_history(Session &s)
 {
-    setlocale(LC_CTYPE, ""); // the editor's characters: a banner may say "café"
     HistEvent ev;
     History *hist = history_init();
     history(hist, &ev, H_SETSIZE, static_cast<int>(switchsim::History::kKept));
     for (const std::string &line : s.history().lines())
         history(hist, &ev, H_ENTER, line.c_str());
+    return hist;
+}
+
+// The line that el_gets gave: count, not the end of the text, since a line that a key
+// function ended carries no line feed and may be followed by older text.
+std::string typed_line(const char *got, int count)
+{
+    return without_line_end(std::string(got, static_cast<size_t>(count > 0 ? count : 0)));
+}
+
+int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
+{
+    setlocale(LC_CTYPE, ""); // the editor's characters: a banner may say "café"
+    HistEvent ev;
+    History *hist = editor_history(s);
     Editor editor{&s};
     EditLine *el = make_editor(editor, hist);
     // Paging would wait for keys while a recorded command's output is held back.
@@ -485,11 +516,7 @@ int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
             ok = run_line(s, "exit", rec, false) && ok;
             continue;
         }
-        // count, not the end of the text: a line that a key function ended carries no line
-        // feed and may be followed by older text.
-        std::string line(got, static_cast<size_t>(count > 0 ? count : 0));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+        std::string line = typed_line(got, count);
         bool keyed = editor.keyedEnd;
         editor.keyedEnd = false;
         if (!keyed && line.find_first_not_of(" \t") != std::string::npos)

@@ -10,6 +10,7 @@
 #include "runconfig.h"
 #include "signals.h"
 #include "simhost.h"
+#include "text.h"
 
 namespace switchsim {
 namespace {
@@ -38,6 +39,23 @@ std::string vformat(const char *fmt, va_list ap)
     return s;
 }
 
+// What a line that does not match is told; a caret marks the offending word, except where
+// the line ends too early.
+struct Problem {
+    cli::Status status;
+    bool caret;
+    const char *text;          // a format: "%s" is the range that a value must lie in
+};
+
+constexpr Problem kProblems[] = {
+    {cli::Status::Unknown, true, "Unknown command."},
+    {cli::Status::Ambiguous, true, "Ambiguous command."},
+    {cli::Status::Incomplete, false, "Incomplete command."},
+    {cli::Status::OutOfRange, true, "Value out of range, expected %s."},
+    {cli::Status::BadMac, true, "Invalid MAC address, expected A:B:C:D:E:F."},
+    {cli::Status::OpenQuote, true, "Missing closing quote."},
+};
+
 bool is_comment(std::string_view line)
 {
     size_t first = line.find_first_not_of(" \t\r");
@@ -61,18 +79,23 @@ bool Session::add(uint32_t nodes, uint32_t attribute, const char *syntax, const 
 
 bool Session::build(std::string *error)
 {
-    for (const cmd_entry_t *row = library_.commands(); row->handler != nullptr; ++row)
-        if (!add(row->node, row->attribute, row->syntax, row->help, {row->handler, nullptr, row->syntax}, error))
-            return false;
-    for (const HostRow &r : host_rows()) {
-        auto handler = library_.function<cmd_handler_fn>(r.handler);
-        if (handler != nullptr && !add(r.nodes, r.attribute, r.syntax, r.help, {handler, nullptr, r.syntax}, error))
+    for (const cmd_entry_t *row = library_.commands(); row->handler != nullptr; ++row) {
+        Entry e{row->handler, nullptr, row->syntax, touches_target_paths(row->syntax)};
+        if (!add(row->node, row->attribute, row->syntax, row->help, e, error))
             return false;
     }
-    for (std::span<const Command> table : {mode_commands(), sim_device_commands(), sim_call_commands()})
-        for (const Command &c : table)
-            if (!add(c.nodes, c.attribute, c.syntax, c.help, {nullptr, &c, c.syntax}, error))
+    for (const HostRow &r : host_rows()) {
+        Entry e{library_.function<cmd_handler_fn>(r.handler), nullptr, r.syntax, touches_target_paths(r.syntax)};
+        if (e.handler != nullptr && !add(r.nodes, r.attribute, r.syntax, r.help, e, error))
+            return false;
+    }
+    for (std::span<const Command> table : {mode_commands(), sim_device_commands(), sim_call_commands()}) {
+        for (const Command &c : table) {
+            Entry e{nullptr, &c, c.syntax, (c.attribute & kTouchesTargetPaths) != 0};
+            if (!add(c.nodes, c.attribute, c.syntax, c.help, e, error))
                 return false;
+        }
+    }
     return true;
 }
 
@@ -112,39 +135,18 @@ void Session::caret(size_t column)
 void Session::report(const cli::Match &m, const cli::SplitLine &typed, size_t base)
 {
     size_t column = m.word < typed.words.size() ? base + typed.words[m.word].column : 0;
-    switch (m.status) {
-    case cli::Status::Unknown:
-        caret(column);
-        fail("Unknown command.");
-        break;
-    case cli::Status::Ambiguous:
-        caret(column);
-        fail("Ambiguous command.");
-        break;
-    case cli::Status::Incomplete:
-        fail("Incomplete command.");
-        break;
-    case cli::Status::OutOfRange:
-        caret(column);
-        fail("Value out of range, expected %s.", m.token != nullptr ? m.token->text().c_str() : "a number");
-        break;
-    case cli::Status::BadMac:
-        caret(column);
-        fail("Invalid MAC address, expected A:B:C:D:E:F.");
-        break;
-    case cli::Status::OpenQuote:
-        caret(column);
-        fail("Missing closing quote.");
-        break;
-    default:
-        break;
+    std::string range = m.token != nullptr ? m.token->text() : "a number";
+    for (const Problem &p : kProblems) {
+        if (p.status != m.status)
+            continue;
+        if (p.caret)
+            caret(column);
+        fail(p.text, range.c_str());
     }
 }
 
 bool Session::run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed)
 {
-    if (!sandboxed_ && touches_target_paths(row.syntax))
-        return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", row.syntax);
     std::vector<const char *> words;
     for (const cli::TypedWord &w : typed.words)
         words.push_back(w.text.c_str());
@@ -242,10 +244,10 @@ bool Session::run_command(std::string_view line, size_t column, Filter *filter)
 
 bool Session::dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed)
 {
+    if (!sandboxed_ && e.touchesTargetPaths)
+        return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.syntax);
     if (e.handler != nullptr)
         return run_library_row(e, m, typed);
-    if (!sandboxed_ && (e.own->attribute & kTouchesTargetPaths) != 0)
-        return fail("\"%s\" touches the switch's files and runs only inside the sandbox.", e.own->syntax);
     std::vector<std::string> words;
     for (const cli::TypedWord &w : typed.words)
         words.push_back(w.text);
@@ -337,17 +339,14 @@ bool Session::apply_config(const std::string &text, const std::string &origin, F
     std::string shown;
     {
         simhost::StdoutCapture quiet;
-        size_t number = 0;
-        for (size_t start = 0; start < text.size() && !signals::interrupted();) {
-            size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            start = end == std::string::npos ? text.size() : end + 1;
-            ++number;
+        std::vector<std::string> lines = split_lines(text);
+        for (size_t i = 0; i < lines.size() && !signals::interrupted(); ++i) {
+            std::string &line = lines[i];
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (node_ == kExec)
                 node_ = kConfig;
-            std::string where = origin + ":" + std::to_string(number) + ": ";
+            std::string where = origin + ":" + std::to_string(i + 1) + ": ";
             ok = execute(line, where.size()) && ok;
             std::string said = quiet.take();
             if (report != nullptr && !said.empty())
@@ -357,7 +356,7 @@ bool Session::apply_config(const std::string &text, const std::string &origin, F
     if (report != nullptr)
         fputs(shown.c_str(), report);
     node_ = saved;
-    memset(g_selLpm, 0, sizeof g_selLpm);
+    simhost::clear_selection();
     return ok;
 }
 

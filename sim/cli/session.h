@@ -126,6 +126,7 @@ private:
         cmd_handler_fn handler;        // a handler of the library, or
         const Command *own;            // a command of the simulator
         const char *syntax;
+        bool touchesTargetPaths;       // runs only inside the sandbox
     };
 
     bool add(uint32_t nodes, uint32_t attribute, const char *syntax, const char *help, Entry entry,

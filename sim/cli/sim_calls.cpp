@@ -14,10 +14,12 @@
 
 #include "board.h"
 #include "custom/sal.h"
+#include "help.h"
 #include "mcast.h"
 #include "pkt_to_cpu.h"
 #include "sim_util.h"
 #include "snmp.h"
+#include "text.h"
 
 namespace switchsim::sim {
 namespace {
@@ -26,13 +28,13 @@ namespace {
 
 bool call_version_cmp(const Call &c)
 {
-    auto fn = service<uint32_t (*)(const char *, const char *, uint32_t, int32_t *)>(c, "sal_sys_version_cmp");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(const char *, const char *, uint32_t, int32_t *)>(c, "sal_sys_version_cmp");
+    if (svc.call == nullptr)
         return false;
     int32_t order = 0x7fffffff;
     uint32_t capverOnly = c.words.size() > 5 ? 1 : 0;
-    uint32_t rc = fn(c.args[0].c_str(), c.args[1].c_str(), capverOnly, &order);
-    result(c, "sal_sys_version_cmp", rc);
+    uint32_t rc = svc.call(c.args[0].c_str(), c.args[1].c_str(), capverOnly, &order);
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("order: %" PRId32 "\n", order);
     else
@@ -42,12 +44,12 @@ bool call_version_cmp(const Call &c)
 
 bool call_capver(const Call &c)
 {
-    auto fn = service<uint32_t (*)(const char *, const char *, uint32_t *)>(c, "sal_sys_capver_cmpat");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(const char *, const char *, uint32_t *)>(c, "sal_sys_capver_cmpat");
+    if (svc.call == nullptr)
         return false;
     uint32_t verdict = 0xffffffffu;
-    uint32_t rc = fn(c.args[0].c_str(), c.args[1].c_str(), &verdict);
-    result(c, "sal_sys_capver_cmpat", rc);
+    uint32_t rc = svc.call(c.args[0].c_str(), c.args[1].c_str(), &verdict);
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("verdict: %" PRIu32 " (%s)\n", verdict, verdict == 0 ? "compatible" : "incompatible");
     else
@@ -57,13 +59,13 @@ bool call_capver(const Call &c)
 
 bool call_filter_ver(const Call &c)
 {
-    auto fn = service<uint32_t (*)(const char *, char *)>(c, "sal_filter_ver_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(const char *, char *)>(c, "sal_filter_ver_get");
+    if (svc.call == nullptr)
         return false;
     if (c.args[0].size() > 255)
         return c.session.fail("Version text longer than 255 characters.");
     char out[256] = {};
-    result(c, "sal_filter_ver_get", fn(c.args[0].c_str(), out));
+    result(c, svc.name, svc.call(c.args[0].c_str(), out));
     c.session.print("shown: \"%s\"\n", out);
     return true;
 }
@@ -91,13 +93,13 @@ bool call_lock(const Call &c)
             lock = &l;
     const std::string &op = c.args[1];
     const char *name = op[0] == 'c' ? lock->check : op[0] == 't' ? lock->take : lock->give;
-    auto fn = service<uint32_t (*)()>(c, name);
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)()>(c, name);
+    if (svc.call == nullptr)
         return false;
     if (op[0] == 'c')
-        answer(c, name, fn());
+        answer(c, svc.name, svc.call());
     else
-        result(c, name, fn());
+        result(c, svc.name, svc.call());
     auto check = c.session.library().function<uint32_t (*)()>(lock->check);
     if (check != nullptr)
         c.session.print("%s lock: %s\n", lock->word, check() != 0 ? "held" : "free");
@@ -108,13 +110,13 @@ bool call_lock(const Call &c)
 
 bool call_mac_check(const Call &c)
 {
-    auto fn = service<uint32_t (*)(const char *)>(c, "sal_sys_mac_check");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(const char *)>(c, "sal_sys_mac_check");
+    if (svc.call == nullptr)
         return false;
     if (c.args[0].size() > 127)
         return c.session.fail("MAC text longer than 127 characters.");
-    uint32_t rc = fn(c.args[0].c_str());
-    answer(c, "sal_sys_mac_check", rc);
+    uint32_t rc = svc.call(c.args[0].c_str());
+    answer(c, svc.name, rc);
     c.session.print("%s\n", rc == static_cast<uint32_t>(CUSTOM_E_FAIL) ? "in the switch's own address block"
                             : rc == 0                                ? "not the switch's own address"
                                                                      : "not checked");
@@ -123,12 +125,12 @@ bool call_mac_check(const Call &c)
 
 bool call_engine_id(const Call &c)
 {
-    auto fn = service<uint32_t (*)(char *)>(c, "sal_snmp_kvdefaultEngineId_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(char *)>(c, "sal_snmp_kvdefaultEngineId_get");
+    if (svc.call == nullptr)
         return false;
     char id[64] = {};
-    uint32_t rc = fn(id);
-    result(c, "sal_snmp_kvdefaultEngineId_get", rc);
+    uint32_t rc = svc.call(id);
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("engine id: %s\n", id);
     return true;
@@ -136,12 +138,12 @@ bool call_engine_id(const Call &c)
 
 bool call_stp_trap(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t, int32_t)>(c, "sal_custom_snmp_stpTopChg_trap");
+    auto svc = service<uint32_t (*)(uint32_t, int32_t)>(c, "sal_custom_snmp_stpTopChg_trap");
     uint32_t lport = 0;
-    if (fn == nullptr || !port_of(c, c.args[0], &lport))
+    if (svc.call == nullptr || !port_of(c, c.args[0], &lport))
         return false;
     size_t before = simhost::snmp_traps().size();
-    result(c, "sal_custom_snmp_stpTopChg_trap", fn(lport, static_cast<int32_t>(number(c.args[1]))));
+    result(c, svc.name, svc.call(lport, static_cast<int32_t>(number(c.args[1]))));
     const auto &traps = simhost::snmp_traps();
     if (traps.size() == before)
         c.session.print("no trap sent\n");
@@ -153,10 +155,10 @@ bool call_stp_trap(const Call &c)
 bool call_mcast_default(const Call &c)
 {
     const char *name = c.args[0] == "igmp" ? "sal_custom_igmp_set_to_default" : "sal_custom_mld_set_to_default";
-    auto fn = service<uint32_t (*)(uint32_t)>(c, name);
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t)>(c, name);
+    if (svc.call == nullptr)
         return false;
-    result(c, name, fn(number(c.args[1])));
+    result(c, svc.name, svc.call(number(c.args[1])));
     show_mcast_vlan(c, number(c.args[1]), ip_type(c.args[0]));
     return true;
 }
@@ -165,17 +167,17 @@ bool call_mcast_default(const Call &c)
 
 bool call_example_defaults(const Call &c)
 {
-    auto fn = service<uint32_t (*)()>(c, "fds_custom_default_init");
-    return fn != nullptr && result(c, "fds_custom_default_init", fn());
+    auto svc = service<uint32_t (*)()>(c, "fds_custom_default_init");
+    return svc.call != nullptr && result(c, svc.name, svc.call());
 }
 
 bool call_example_port_restore(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t)>(c, "fds_custom_port_restore");
+    auto svc = service<uint32_t (*)(uint32_t)>(c, "fds_custom_port_restore");
     uint32_t lport = 0;
-    if (fn == nullptr || !port_of(c, c.args[0], &lport))
+    if (svc.call == nullptr || !port_of(c, c.args[0], &lport))
         return false;
-    return result(c, "fds_custom_port_restore", fn(lport));
+    return result(c, svc.name, svc.call(lport));
 }
 
 // ---- access-point controller ----
@@ -183,8 +185,8 @@ bool call_example_port_restore(const Call &c)
 bool call_apc_install(const Call &c)
 {
     const char *name = c.args[0][0] == 'a' ? "sal_apc_wtp_init" : "sal_apc_ac_init";
-    auto fn = service<uint32_t (*)()>(c, name);
-    return fn != nullptr && result(c, name, fn());
+    auto svc = service<uint32_t (*)()>(c, name);
+    return svc.call != nullptr && result(c, svc.name, svc.call());
 }
 
 void show_role(const Call &c)
@@ -200,42 +202,42 @@ void show_role(const Call &c)
 
 bool call_apc_role_set(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_set");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_set");
+    if (svc.call == nullptr)
         return false;
-    result(c, "sal_apc_enable_set", fn(c.args[0][0] == 'c' ? APC_ROLE_CONTROLLER : APC_ROLE_AGENT));
+    result(c, svc.name, svc.call(c.args[0][0] == 'c' ? APC_ROLE_CONTROLLER : APC_ROLE_AGENT));
     show_role(c);
     return true;
 }
 
 bool call_apc_role_get(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t *)>(c, "sal_apc_enable_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t *)>(c, "sal_apc_enable_get");
+    if (svc.call == nullptr)
         return false;
     uint32_t role = 0;
-    result(c, "sal_apc_enable_get", fn(&role));
+    result(c, svc.name, svc.call(&role));
     show_role(c);
     return true;
 }
 
 bool call_apc_pkt_to_cpu(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_pkt_to_cpu_set");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t)>(c, "sal_apc_enable_pkt_to_cpu_set");
+    if (svc.call == nullptr)
         return false;
-    result(c, "sal_apc_enable_pkt_to_cpu_set", fn(c.args[0] == "on" ? 1 : 0));
+    result(c, svc.name, svc.call(c.args[0] == "on" ? 1 : 0));
     c.session.print("packet-to-CPU switch: %s\n", simhost::pkt_to_cpu() != 0 ? "on" : "off");
     return true;
 }
 
 bool call_switch_upgrade(const Call &c)
 {
-    auto fn = service<uint32_t (*)()>(c, "sal_switch_upg_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)()>(c, "sal_switch_upg_get");
+    if (svc.call == nullptr)
         return false;
-    uint32_t rc = fn();
-    c.session.print("sal_switch_upg_get: %" PRIu32 " (%s)\n", rc, rc != 0 ? "upgrade under way" : "no upgrade");
+    uint32_t rc = svc.call();
+    c.session.print("%s: %" PRIu32 " (%s)\n", svc.name, rc, rc != 0 ? "upgrade under way" : "no upgrade");
     return true;
 }
 
@@ -273,7 +275,7 @@ bool copy_upload(const Call &c, const char *upload)
     ssize_t n = 0;
     bool ok = out >= 0;
     while (ok && (n = read(in, buf, sizeof buf)) > 0)
-        ok = write(out, buf, static_cast<size_t>(n)) == n;
+        ok = write_all(out, std::string_view(buf, static_cast<size_t>(n)));
     close(in);
     ok = out >= 0 && close(out) == 0 && ok && n == 0;
     if (!ok) {
@@ -314,8 +316,8 @@ std::string first_error_line(const std::function<void()> &fn)
 
 bool call_apfw_upload(const Call &c)
 {
-    auto fn = service<uint32_t (*)(const char *, const char *, sal_apc_ap_fw_info_t *)>(c, "sal_apc_ap_fw_save");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(const char *, const char *, sal_apc_ap_fw_info_t *)>(c, "sal_apc_ap_fw_save");
+    if (svc.call == nullptr)
         return false;
     char upload[64];
     snprintf(upload, sizeof upload, "/tmp/switchsim-upload.%d", static_cast<int>(getpid()));
@@ -323,9 +325,9 @@ bool call_apfw_upload(const Call &c)
         return false;
     sal_apc_ap_fw_info_t info{};
     uint32_t rc = 0;
-    std::string why = first_error_line([&] { rc = fn(upload, c.args[1].c_str(), &info); });
+    std::string why = first_error_line([&] { rc = svc.call(upload, c.args[1].c_str(), &info); });
     unlink(upload); // consumed by the store; gone in any case
-    result(c, "sal_apc_ap_fw_save", rc);
+    result(c, svc.name, rc);
     if (rc == 0)
         show_fw_info(c, info);
     else
@@ -335,12 +337,12 @@ bool call_apfw_upload(const Call &c)
 
 bool call_apfw_list(const Call &c)
 {
-    auto fn = service<uint32_t (*)(sal_apc_ap_fw_info_t **, uint32_t *)>(c, "sal_apc_ap_fw_info_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(sal_apc_ap_fw_info_t **, uint32_t *)>(c, "sal_apc_ap_fw_info_get");
+    if (svc.call == nullptr)
         return false;
     sal_apc_ap_fw_info_t *list = nullptr;
     uint32_t count = 0;
-    result(c, "sal_apc_ap_fw_info_get", fn(&list, &count));
+    result(c, svc.name, svc.call(&list, &count));
     c.session.print("%" PRIu32 " image(s)\n", count);
     for (uint32_t i = 0; list != nullptr && i < count; ++i)
         show_fw_info(c, list[i]);
@@ -350,63 +352,64 @@ bool call_apfw_list(const Call &c)
 
 bool call_apfw_upgrades(const Call &c)
 {
-    auto fn = service<uint32_t (*)()>(c, "sal_apc_ap_upg_num_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)()>(c, "sal_apc_ap_upg_num_get");
+    if (svc.call == nullptr)
         return false;
-    c.session.print("sal_apc_ap_upg_num_get: %" PRIu32 " access point(s) upgrading\n", fn());
+    c.session.print("%s: %" PRIu32 " access point(s) upgrading\n", svc.name, svc.call());
     return true;
+}
+
+// The certificate services answer 1 for success: "name: 1"; false (the line fails) otherwise.
+bool cert_result(const Call &c, const char *name, uint32_t rc)
+{
+    c.session.print("%s: %" PRIu32 "\n", name, rc);
+    if (rc != 1)
+        c.session.service_failed();
+    return rc == 1;
 }
 
 bool call_cert_days(const Call &c)
 {
-    auto fn = service<uint32_t (*)(int32_t *, uint32_t *)>(c, "sal_apc_GetCertValidDays");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(int32_t *, uint32_t *)>(c, "sal_apc_GetCertValidDays");
+    if (svc.call == nullptr)
         return false;
     int32_t days = 0;
     uint32_t invalid = 0;
-    uint32_t rc = fn(&days, &invalid);
-    c.session.print("sal_apc_GetCertValidDays: %" PRIu32 "\n", rc);
-    if (rc != 1)
-        c.session.service_failed();
-    if (rc == 1)
+    if (cert_result(c, svc.name, svc.call(&days, &invalid)))
         c.session.print("days: %" PRId32 ", %s\n", days, invalid == 0 ? "valid now" : "not valid now");
     return true;
 }
 
 bool call_cert_dates(const Call &c)
 {
-    auto fn = service<uint32_t (*)(char *, char *)>(c, "sal_apc_ParseCertExpire");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(char *, char *)>(c, "sal_apc_ParseCertExpire");
+    if (svc.call == nullptr)
         return false;
     char notBefore[128] = {};
     char notAfter[128] = {};
-    uint32_t rc = fn(notBefore, notAfter);
-    c.session.print("sal_apc_ParseCertExpire: %" PRIu32 "\n", rc);
-    if (rc != 1)
-        c.session.service_failed();
-    if (rc == 1)
+    if (cert_result(c, svc.name, svc.call(notBefore, notAfter)))
         c.session.print("%s\n%s\n", notBefore, notAfter);
     return true;
 }
 
 bool call_restore_defaults(const Call &c)
 {
-    auto fn = service<uint32_t (*)()>(c, "sal_korvo_restore_defaults");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)()>(c, "sal_korvo_restore_defaults");
+    if (svc.call == nullptr)
         return false;
-    result(c, "sal_korvo_restore_defaults", fn());
+    result(c, svc.name, svc.call());
     show_role(c);
     return true;
 }
 
 bool call_compact_time(const Call &c)
 {
-    auto fn = service<uint32_t (*)(char *)>(c, "sal_korvo_curtimestr_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(char *)>(c, "sal_korvo_curtimestr_get");
+    if (svc.call == nullptr)
         return false;
     char out[160] = {};
-    uint32_t rc = fn(out);
-    result(c, "sal_korvo_curtimestr_get", rc);
+    uint32_t rc = svc.call(out);
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("time: %s\n", out);
     return true;
@@ -414,34 +417,34 @@ bool call_compact_time(const Call &c)
 
 bool call_log(const Call &c)
 {
-    auto fn = service<uint32_t (*)(int32_t, const char *, int32_t, const char *, ...)>(c, "sal_apc_log_msg");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(int32_t, const char *, int32_t, const char *, ...)>(c, "sal_apc_log_msg");
+    if (svc.call == nullptr)
         return false;
     int32_t a = static_cast<int32_t>(number(c.args[0]));
     int32_t b = static_cast<int32_t>(number(c.args[2]));
-    return result(c, "sal_apc_log_msg", fn(a, c.args[1].c_str(), b, "%s", c.args[3].c_str()));
+    return result(c, svc.name, svc.call(a, c.args[1].c_str(), b, "%s", c.args[3].c_str()));
 }
 
 // ---- board controls without a command ----
 
 bool call_system_led_set(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_swctrl_system_led_mode_set");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t)>(c, "sal_swctrl_system_led_mode_set");
+    if (svc.call == nullptr)
         return false;
-    result(c, "sal_swctrl_system_led_mode_set", fn(number(c.args[0])));
+    result(c, svc.name, svc.call(number(c.args[0])));
     c.session.print("system LED mode: %" PRIu32 "\n", simhost::board().sysLedMode);
     return true;
 }
 
 bool call_system_led_get(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t *)>(c, "sal_swctrl_system_led_mode_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t *)>(c, "sal_swctrl_system_led_mode_get");
+    if (svc.call == nullptr)
         return false;
     uint32_t mode = 0;
-    uint32_t rc = fn(&mode);
-    result(c, "sal_swctrl_system_led_mode_get", rc);
+    uint32_t rc = svc.call(&mode);
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("system LED mode: %" PRIu32 "\n", mode);
     return true;
@@ -449,24 +452,24 @@ bool call_system_led_get(const Call &c)
 
 bool call_smi_write(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t, uint32_t, uint32_t)>(c, "sal_smi_write_set");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t, uint32_t, uint32_t)>(c, "sal_smi_write_set");
+    if (svc.call == nullptr)
         return false;
     uint32_t s1 = number(c.args[0]);
     uint32_t s2 = number(c.args[2]);
-    result(c, "sal_smi_write_set", fn(s1, number(c.args[1]), s2));
+    result(c, svc.name, svc.call(s1, number(c.args[1]), s2));
     c.session.print("SMI register %" PRIu32 "/%" PRIu32 ": 0x%08" PRIX32 "\n", s1, s2, simhost::smi_register(s1, s2));
     return true;
 }
 
 bool call_smi_read(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t, uint32_t *, uint32_t)>(c, "sal_smi_write_get");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t, uint32_t *, uint32_t)>(c, "sal_smi_write_get");
+    if (svc.call == nullptr)
         return false;
     uint32_t data = 0;
-    uint32_t rc = fn(number(c.args[0]), &data, number(c.args[1]));
-    result(c, "sal_smi_write_get", rc);
+    uint32_t rc = svc.call(number(c.args[0]), &data, number(c.args[1]));
+    result(c, svc.name, rc);
     if (rc == 0)
         c.session.print("data: 0x%08" PRIX32 "\n", data);
     return true;
@@ -474,10 +477,10 @@ bool call_smi_read(const Call &c)
 
 bool call_cpu_rate_limit(const Call &c)
 {
-    auto fn = service<uint32_t (*)(uint32_t)>(c, "sal_cpu_rateLimit_set");
-    if (fn == nullptr)
+    auto svc = service<uint32_t (*)(uint32_t)>(c, "sal_cpu_rateLimit_set");
+    if (svc.call == nullptr)
         return false;
-    result(c, "sal_cpu_rateLimit_set", fn(number(c.args[0])));
+    result(c, svc.name, svc.call(number(c.args[0])));
     c.session.print("CPU rate limit: %" PRIu32 "\n", simhost::board().cpuRateLimit);
     return true;
 }
@@ -485,70 +488,70 @@ bool call_cpu_rate_limit(const Call &c)
 constexpr Command kCallCommands[] = {
     {kAnyNode, CMD_ATTR_LISTED, call_system_led_set,
      "sim call system-led <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "The system LED mode: set (sal_swctrl_system_led_mode_set) or read (_get)\n"
+     SIM_STR
+     SIM_CALL_STR
+     SYSTEM_LED_STR
      "Mode, as the driver knows it\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_system_led_get,
      "sim call system-led",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "The system LED mode: set (sal_swctrl_system_led_mode_set) or read (_get)\n"},
+     SIM_STR
+     SIM_CALL_STR
+     SYSTEM_LED_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_smi_write,
      "sim call smi write <0-4294967295> <0-4294967295> <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "SMI access\n"
+     SIM_STR
+     SIM_CALL_STR
+     SMI_STR
      "Write a data word (sal_smi_write_set)\n"
-     "First selector\n"
+     SELECTOR1_STR
      "Data word\n"
-     "Second selector\n"},
+     SELECTOR2_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_smi_read,
      "sim call smi read <0-4294967295> <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "SMI access\n"
+     SIM_STR
+     SIM_CALL_STR
+     SMI_STR
      "Read a data word (sal_smi_write_get)\n"
-     "First selector\n"
-     "Second selector\n"},
+     SELECTOR1_STR
+     SELECTOR2_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_cpu_rate_limit,
      "sim call cpu-rate-limit <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "CPU rate limit (sal_cpu_rateLimit_set)\n"
      "Rate, in the driver's unit\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_version_cmp,
      "sim call version-compare WORD WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Order two version texts (sal_sys_version_cmp)\n"
-     "First version text\n"
-     "Second version text\n"},
+     SIM_STR
+     SIM_CALL_STR
+     VERSION_CMP_STR
+     VERSION1_STR
+     VERSION2_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_version_cmp,
      "sim call version-compare WORD WORD capver",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Order two version texts (sal_sys_version_cmp)\n"
-     "First version text\n"
-     "Second version text\n"
+     SIM_STR
+     SIM_CALL_STR
+     VERSION_CMP_STR
+     VERSION1_STR
+     VERSION2_STR
      "Compare the capver only\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_capver,
      "sim call capver-compatible WORD WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Whether two versions are compatible (sal_sys_capver_cmpat)\n"
-     "First version text\n"
-     "Second version text\n"},
+     VERSION1_STR
+     VERSION2_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_filter_ver,
      "sim call filter-version WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "The shown form of a version text (sal_filter_ver_get)\n"
      "Version text\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_lock,
      "sim call lock (traceroute|migration|apmanager) (check|take|give)",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Process lock files\n"
      "Traceroute lock\n"
      "Migration lock\n"
@@ -558,126 +561,126 @@ constexpr Command kCallCommands[] = {
      "Give the lock back\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_mac_check,
      "sim call mac-check WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Whether a MAC address is one of the switch's own (sal_sys_mac_check)\n"
      "MAC address text\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_engine_id,
      "sim call engine-id",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Default SNMP engine identifier (sal_snmp_kvdefaultEngineId_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_stp_trap,
      "sim call stp-trap PORT <0-3>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Spanning-tree topology-change trap (sal_custom_snmp_stpTopChg_trap)\n"
-     "Port name, for example ge1\n"
+     PORT_STR
      "Spanning-tree state: 0 disabled, 1 blocking, 2 learning, 3 forwarding\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_mcast_default,
      "sim call mcast-default (igmp|mld) <1-4094>",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Multicast snooping defaults of a VLAN\n"
      "IGMP (sal_custom_igmp_set_to_default)\n"
      "MLD (sal_custom_mld_set_to_default)\n"
-     "VLAN identifier\n"},
+     VLAN_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_example_defaults,
      "sim call example-defaults",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Factory defaults of the example feature (fds_custom_default_init)\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_example_port_restore,
      "sim call example-port-restore PORT",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
+     SIM_STR
+     SIM_CALL_STR
      "Factory default of one port's example flag (fds_custom_port_restore)\n"
-     "Port name, for example ge1\n"},
+     PORT_STR},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_install,
      "sim call apc install (agent|controller)",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Install a daemon with its certificates\n"
      "The agent daemon wtp (sal_apc_wtp_init)\n"
      "The controller daemon ac (sal_apc_ac_init)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_role_set,
      "sim call apc role (controller|agent)",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
-     "The role: switch it (sal_apc_enable_set) or read it (sal_apc_enable_get)\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
+     APC_ROLE_STR
      "Controller: ac runs\n"
      "Agent: wtp runs\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apc_role_get,
      "sim call apc role",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
-     "The role: switch it (sal_apc_enable_set) or read it (sal_apc_enable_get)\n"},
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
+     APC_ROLE_STR},
     {kAnyNode, CMD_ATTR_LISTED, call_apc_pkt_to_cpu,
      "sim call apc pkt-to-cpu (on|off)",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Packets of the services to the CPU (sal_apc_enable_pkt_to_cpu_set)\n"
      "On\n"
      "Off\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_switch_upgrade,
      "sim call apc switch-upgrade",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Whether a switch firmware upgrade is under way (sal_switch_upg_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_upload,
      "sim call apfw upload FILE WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point firmware store\n"
+     SIM_STR
+     SIM_CALL_STR
+     APFW_STR
      "Store an uploaded image (sal_apc_ap_fw_save); the file itself is left alone\n"
      "Image file on this machine: a regular file that fits in the sandbox's /tmp\n"
      "File name to store it under\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_list,
      "sim call apfw list",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point firmware store\n"
+     SIM_STR
+     SIM_CALL_STR
+     APFW_STR
      "The stored images (sal_apc_ap_fw_info_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_apfw_upgrades,
      "sim call apfw upgrades",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point firmware store\n"
+     SIM_STR
+     SIM_CALL_STR
+     APFW_STR
      "How many access points are upgrading (sal_apc_ap_upg_num_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_cert_days,
      "sim call cert valid-days",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Controller certificate\n"
+     SIM_STR
+     SIM_CALL_STR
+     CERT_STR
      "Days of validity left (sal_apc_GetCertValidDays)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_cert_dates,
      "sim call cert dates",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Controller certificate\n"
+     SIM_STR
+     SIM_CALL_STR
+     CERT_STR
      "Validity start and end lines (sal_apc_ParseCertExpire)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_restore_defaults,
      "sim call apc restore-defaults",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Controller data and log settings to factory state (sal_korvo_restore_defaults)\n"},
     {kAnyNode, CMD_ATTR_LISTED, call_compact_time,
      "sim call apc time",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Compact date and time (sal_korvo_curtimestr_get)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, call_log,
      "sim call apc log <0-2147483647> WORD <0-2147483647> WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Call an exported service as the host does\n"
-     "Access-point controller services\n"
+     SIM_STR
+     SIM_CALL_STR
+     APC_STR
      "Add a log entry through AddKorvoLog (sal_apc_log_msg)\n"
      "First number\n"
      "Text\n"

@@ -9,6 +9,7 @@
 
 #include "board.h"
 #include "boot.h"
+#include "help.h"
 #include "log_services.h"
 #include "mcast.h"
 #include "poe_controller.h"
@@ -396,20 +397,20 @@ bool show_driver_requests(const Call &c)
 constexpr Command kDeviceCommands[] = {
     {kAnyNode, CMD_ATTR_LISTED, show_driver_requests,
      "sim show driver-requests",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
+     SIM_STR
+     SIM_SHOW_STR
      "The driver requests since the last listing, with the fields the library set\n"},
     {kAnyNode, CMD_ATTR_LISTED, fault_driver,
      "sim fault driver <1025-1105> <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Make a host service fail\n"
+     SIM_STR
+     SIM_FAULT_STR
      "Driver requests with a code\n"
      "Request code\n"
      "Error code to answer, 0 to accept again\n"},
     {kAnyNode, CMD_ATTR_LISTED, fault_store,
      "sim fault store (25|33|34) (open|close) <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Make a host service fail\n"
+     SIM_STR
+     SIM_FAULT_STR
      "Configuration store\n"
      "Example record\n"
      "PoE record\n"
@@ -419,125 +420,125 @@ constexpr Command kDeviceCommands[] = {
      "Error code to answer, 0 to work again\n"},
     {kAnyNode, CMD_ATTR_LISTED, snmp_enable,
      "sim snmp (enabled|disabled)",
-     "Simulated switch: devices and direct service calls\n"
+     SIM_STR
      "SNMP agent of the host\n"
      "SNMP on: traps are sent\n"
      "SNMP off\n"},
     {kAnyNode, CMD_ATTR_LISTED, show_mcast,
      "sim show mcast <1-4094> (igmp|mld)",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
-     "Multicast snooping settings of the host\n"
-     "VLAN identifier\n"
-     "IGMP\n"
-     "MLD\n"},
+     SIM_STR
+     SIM_SHOW_STR
+     SIM_MCAST_STR
+     VLAN_STR
+     IGMP_STR
+     MLD_STR},
     {kAnyNode, CMD_ATTR_LISTED, mcast_routers,
      "sim mcast routers <1-4094> (igmp|mld) PORTS PORTS",
-     "Simulated switch: devices and direct service calls\n"
-     "Multicast snooping settings of the host\n"
+     SIM_STR
+     SIM_MCAST_STR
      "Set the router ports of a VLAN\n"
-     "VLAN identifier\n"
-     "IGMP\n"
-     "MLD\n"
+     VLAN_STR
+     IGMP_STR
+     MLD_STR
      "Static router ports, for example ge1,ge3 (\"\" for none)\n"
      "Forbidden router ports (\"\" for none)\n"},
     {kAnyNode, CMD_ATTR_LISTED | kTouchesTargetPaths, show_console,
      "sim show console",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
+     SIM_STR
+     SIM_SHOW_STR
      "What was written to the serial console /dev/ttyS0\n"},
     {kAnyNode, CMD_ATTR_LISTED, set_time,
      "sim time WORD",
-     "Simulated switch: devices and direct service calls\n"
+     SIM_STR
      "Set the host's current-time text (sal_sys_currentTimeStr_get)\n"
      "Text such as \"10:20:30 UTC Mar 5 2026\"; \"\" for the real clock\n"},
     {kAnyNode, CMD_ATTR_LISTED, poe_attach,
      "sim poe attach PORT class <0-4> draw WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
+     SIM_STR
+     SIM_POE_STR
      "Attach a powered device\n"
-     "Port name, for example ge1\n"
+     PORT_STR
      "Class the device signals\n"
      "IEEE 802.3at class\n"
      "Power the device draws\n"
-     "Watts, for example 6.5\n"},
+     WATTS_STR},
     {kAnyNode, CMD_ATTR_LISTED, poe_detach,
      "sim poe detach PORT",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
+     SIM_STR
+     SIM_POE_STR
      "Pull the powered device\n"
-     "Port name, for example ge1\n"},
+     PORT_STR},
     {kAnyNode, CMD_ATTR_LISTED, poe_draw,
      "sim poe draw PORT WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
+     SIM_STR
+     SIM_POE_STR
      "Change what the attached device draws\n"
-     "Port name, for example ge1\n"
-     "Watts, for example 6.5\n"},
+     PORT_STR
+     WATTS_STR},
     {kAnyNode, CMD_ATTR_LISTED, poe_source,
      "sim poe source <0-3>",
-     "Simulated switch: devices and direct service calls\n"
-     "Simulated PoE controller\n"
+     SIM_STR
+     SIM_POE_STR
      "Make a power source the active one\n"
      "Power source number\n"},
     {kAnyNode, CMD_ATTR_LISTED, show_poe_controller,
      "sim show poe",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
+     SIM_STR
+     SIM_SHOW_STR
      "PoE controller: budget, allocation, ports with devices or not searching\n"},
     {kAnyNode, CMD_ATTR_LISTED, button,
      "sim button (press|release)",
-     "Simulated switch: devices and direct service calls\n"
+     SIM_STR
      "Reset button\n"
      "Press the button: its pin goes low\n"
      "Release the button: its pin goes high\n"},
     {kAnyNode, CMD_ATTR_LISTED, show_board,
      "sim show board",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
+     SIM_STR
+     SIM_SHOW_STR
      "LEDs, reset button, CPU rate limit, example flags, board information\n"},
     {kAnyNode, CMD_ATTR_LISTED, show_partitions,
      "sim show partition",
-     "Simulated switch: devices and direct service calls\n"
-     "Show the simulated devices\n"
+     SIM_STR
+     SIM_SHOW_STR
      "Firmware partitions: selection and image headers\n"},
     {kAnyNode, CMD_ATTR_LISTED, partition_field,
      "sim partition <0-1> version WORD",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
+     SIM_STR
+     SIM_PARTITION_STR
+     PARTITION_NUMBER_STR
      "Firmware version of the image header\n"
      "Version text, for example 1.2.3-c1.0.0\n"},
     {kAnyNode, CMD_ATTR_LISTED, partition_field,
      "sim partition <0-1> size <0-4294967295>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
+     SIM_STR
+     SIM_PARTITION_STR
+     PARTITION_NUMBER_STR
      "Image size of the image header\n"
      "Bytes\n"},
     {kAnyNode, CMD_ATTR_LISTED, partition_field,
      "sim partition <0-1> created <0-2147483647>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
+     SIM_STR
+     SIM_PARTITION_STR
+     PARTITION_NUMBER_STR
      "Creation time of the image header\n"
      "Seconds since 1970-01-01 00:00:00 UTC\n"},
     {kAnyNode, CMD_ATTR_LISTED, partition_readable,
      "sim partition <0-1> (readable|unreadable)",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
-     "Partition number\n"
+     SIM_STR
+     SIM_PARTITION_STR
+     PARTITION_NUMBER_STR
      "The image header can be read\n"
      "The image header cannot be read\n"},
     {kAnyNode, CMD_ATTR_LISTED, partition_select,
      "sim partition select <0-1>",
-     "Simulated switch: devices and direct service calls\n"
-     "Firmware partition of the simulated flash\n"
+     SIM_STR
+     SIM_PARTITION_STR
      "Select the active partition\n"
-     "Partition number\n"},
+     PARTITION_NUMBER_STR},
     {kExec, CMD_ATTR_LISTED, factory_reset,
      "sim factory-reset",
-     "Simulated switch: devices and direct service calls\n"
+     SIM_STR
      "Return everything to factory state: configuration, flash, devices\n"},
 };
 

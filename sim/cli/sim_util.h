@@ -14,13 +14,20 @@ namespace switchsim::sim {
 
 inline uint32_t number(const std::string &word) { return static_cast<uint32_t>(strtoul(word.c_str(), nullptr, 10)); }
 
-// The service by name, or null after telling the user that it is not available.
-template <typename Fn> Fn service(const Call &c, const char *name)
+// An exported service of the library and its name, which labels the lines of its result.
+template <typename Fn> struct Service {
+    const char *name;
+    Fn call;
+};
+
+// The service by name; its call is null, after telling the user so, when this build of the
+// library lacks it.
+template <typename Fn> Service<Fn> service(const Call &c, const char *name)
 {
     Fn fn = c.session.library().function<Fn>(name);
     if (fn == nullptr)
         c.session.fail("%s is not available in this build of libcustom.", name);
-    return fn;
+    return {name, fn};
 }
 
 // Prints "name: result 0 (Success)" for a service whose codes answer a question (a lock is

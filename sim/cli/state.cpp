@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "text.h"
+
 namespace switchsim {
 namespace {
 
@@ -86,27 +88,11 @@ Found read_regular(const std::string &path, size_t limit, std::string *bytes, st
         return Found::Refused;
     }
     bytes->clear();
-    char buf[4096];
-    ssize_t n = 0;
-    while (bytes->size() <= limit && (n = read(fd, buf, sizeof buf)) > 0)
-        bytes->append(buf, static_cast<size_t>(n));
-    if (n < 0)
+    bool ok = read_up_to(fd, limit, bytes);
+    if (!ok)
         *error = failure(path);
     close(fd);
-    return n < 0 ? Found::Refused : Found::File;
-}
-
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return ok ? Found::File : Found::Refused;
 }
 
 mode_t file_mode()

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text.h"
+
 namespace switchsim::userfiles {
 namespace {
 
@@ -92,14 +94,11 @@ bool read(const std::string &name, std::string *text, std::string *error)
     if (fd < 0)
         return false;
     text->clear();
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text->size() <= kMaxSize)
-        text->append(buf, static_cast<size_t>(n));
+    bool ok = read_up_to(fd, kMaxSize, text);
     int saved = errno;
     close(fd);
     errno = saved;
-    if (n < 0)
+    if (!ok)
         return fail(error, name);
     if (text->size() > kMaxSize) {
         *error = name + ": larger than " + std::to_string(kMaxSize >> 20) + " MiB";

@@ -257,7 +257,7 @@ bool parse_portlist(std::string_view word, custom_lpm_t &mask)
         if (!parse_range(item, &first, &last))
             return false;
         for (uint32_t p = first; p <= last; ++p)
-            bits.bits[p / 32] |= 1u << (p % 32);
+            add_port(bits, p);
     }
     mask = bits;
     return true;

@@ -1,8 +1,8 @@
 // Driver channel: request log, fault injection and the simulated devices behind it.
 #include <cstring>
-#include <map>
 
 #include "devices.h"
+#include "faults.h"
 #include "simhost.h"
 
 namespace simhost {
@@ -10,7 +10,7 @@ namespace {
 
 struct Driver {
     std::vector<DriverRequest> log;
-    std::map<uint32_t, uint32_t> failByCode;
+    Faults<uint32_t> failByCode;
     std::function<uint32_t(uint32_t, const drv_req_t &)> fault;
     std::function<uint32_t(uint32_t, drv_req_t &)> standIn;
 };
@@ -32,9 +32,8 @@ const DeviceModel *model_for(uint32_t code)
 uint32_t injected_fault(uint32_t code, const drv_req_t &req)
 {
     Driver &d = driver();
-    auto it = d.failByCode.find(code);
-    if (it != d.failByCode.end())
-        return it->second;
+    if (uint32_t rc = d.failByCode.of(code); rc != 0)
+        return rc;
     return d.fault ? d.fault(code, req) : 0;
 }
 
@@ -50,13 +49,7 @@ void driver_reset()
 const std::vector<DriverRequest> &driver_log() { return driver().log; }
 void clear_driver_log() { driver().log.clear(); }
 
-void fail_driver(uint32_t code, uint32_t err)
-{
-    if (err == 0)
-        driver().failByCode.erase(code);
-    else
-        driver().failByCode[code] = err;
-}
+void fail_driver(uint32_t code, uint32_t err) { driver().failByCode.set(code, err); }
 
 void set_driver_fault(std::function<uint32_t(uint32_t, const drv_req_t &)> fault)
 {

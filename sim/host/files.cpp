@@ -1,9 +1,9 @@
 // File services on the real file system, with a call log and touch faults.
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "faults.h"
 #include "files.h"
 #include "simhost.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 struct Files {
     std::vector<FileCall> log;
-    std::map<std::string, uint32_t> failTouch;
+    Faults<std::string> failTouch;
 };
 
 Files &files()
@@ -32,13 +32,7 @@ uint32_t logged(FileCall::Kind kind, const char *path, uint32_t result)
 const std::vector<FileCall> &file_log() { return files().log; }
 void clear_file_log() { files().log.clear(); }
 
-void fail_file_touch(const std::string &path, uint32_t code)
-{
-    if (code == 0)
-        files().failTouch.erase(path);
-    else
-        files().failTouch[path] = code;
-}
+void fail_file_touch(const std::string &path, uint32_t code) { files().failTouch.set(path, code); }
 
 void files_reset() { files() = Files{}; }
 
@@ -59,9 +53,8 @@ extern "C" uint32_t sal_util_file_touch(const char *path)
 {
     if (path == nullptr)
         return E_INVALID;
-    auto fault = files().failTouch.find(path);
-    if (fault != files().failTouch.end())
-        return logged(FileCall::Touch, path, fault->second);
+    if (uint32_t fault = files().failTouch.of(path); fault != 0)
+        return logged(FileCall::Touch, path, fault);
     // Created empty when missing; an existing file keeps its content.
     int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)

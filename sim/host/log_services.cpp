@@ -1,17 +1,17 @@
 // Log services (target, configuration, daemon, file) and the current-time text.
 #include "log_services.h"
+#include "faults.h"
 #include "simhost.h"
 
 #include <cstring>
 #include <ctime>
-#include <map>
 
 namespace simhost {
 namespace {
 
 struct Logs {
     std::vector<LogCall> calls;
-    std::map<LogService, uint32_t> faults;
+    Faults<LogService> faults;
     std::string timeText;
 };
 
@@ -27,8 +27,7 @@ uint32_t record_call(LogService service, uint32_t arg, const sal_log_target_t *r
     LogCall call{service, arg, {}, 0};
     if (record != nullptr)
         call.record = *record;
-    auto it = l.faults.find(service);
-    call.result = it != l.faults.end() ? it->second : 0;
+    call.result = l.faults.of(service);
     l.calls.push_back(call);
     return call.result;
 }
@@ -38,13 +37,7 @@ uint32_t record_call(LogService service, uint32_t arg, const sal_log_target_t *r
 const std::vector<LogCall> &log_calls() { return logs().calls; }
 void clear_log_calls() { logs().calls.clear(); }
 
-void fail_log_service(LogService service, uint32_t code)
-{
-    if (code == 0)
-        logs().faults.erase(service);
-    else
-        logs().faults[service] = code;
-}
+void fail_log_service(LogService service, uint32_t code) { logs().faults.set(service, code); }
 
 void set_time_text(const std::string &text) { logs().timeText = text; }
 

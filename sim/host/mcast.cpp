@@ -2,6 +2,7 @@
 #include <map>
 #include <utility>
 
+#include "faults.h"
 #include "mcast.h"
 #include "simhost.h"
 
@@ -11,7 +12,7 @@ namespace {
 struct Mcast {
     std::map<std::pair<uint32_t, uint32_t>, McastVlanState> vlans;
     std::vector<McastCall> log;
-    std::map<McastService, uint32_t> faults;
+    Faults<McastService> faults;
 };
 
 Mcast &mcast()
@@ -22,11 +23,7 @@ Mcast &mcast()
 
 McastVlanState &vlan_state(uint32_t vid, uint32_t ipType) { return mcast().vlans[{vid, ipType}]; }
 
-uint32_t fault(McastService service)
-{
-    auto it = mcast().faults.find(service);
-    return it == mcast().faults.end() ? 0 : it->second;
-}
+uint32_t fault(McastService service) { return mcast().faults.of(service); }
 
 uint32_t logged(McastCall call)
 {
@@ -59,13 +56,7 @@ void set_router_ports(uint32_t vid, uint32_t ipType, sys_router_portlist_t stati
 const std::vector<McastCall> &mcast_log() { return mcast().log; }
 void clear_mcast_log() { mcast().log.clear(); }
 
-void fail_mcast(McastService service, uint32_t code)
-{
-    if (code == 0)
-        mcast().faults.erase(service);
-    else
-        mcast().faults[service] = code;
-}
+void fail_mcast(McastService service, uint32_t code) { mcast().faults.set(service, code); }
 
 void mcast_reset() { mcast() = Mcast{}; }
 

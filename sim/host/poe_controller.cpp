@@ -15,18 +15,8 @@ constexpr double kNominalVolts = 53.4;
 constexpr double kLoopOhms = 0.5;       // PSE output and cable, for a believable voltage drop
 constexpr double kVoltStep = 0.06445;   // volts per voltage unit
 
-struct Channel {
-    uint8_t pseEnable = 1;
-    uint8_t priority = 0;
-    uint8_t thresholdType = 1;
-    uint8_t classificationType = 1;
-    uint8_t maxPower = kMaxLimit;
-    uint32_t resets = 0;
-    uint8_t lastResetValue = 0;
-    bool attached = false;
-    uint8_t pdClass = 0;
-    double pdWatts = 0;
-};
+// Enabled, low priority, class-base, 31 W limit, nothing attached.
+constexpr Channel kFactoryChannel = {1, 0, 1, 1, kMaxLimit, 0, 0, false, 0, 0};
 
 struct Source {
     uint16_t budget = kFactoryBudget;
@@ -41,9 +31,16 @@ struct Controller {
     uint8_t class1Tolerance = 0;
 };
 
+Controller factory_controller()
+{
+    Controller c;
+    c.channels.fill(kFactoryChannel);
+    return c;
+}
+
 Controller &ctl()
 {
-    static Controller c;
+    static Controller c = factory_controller();
     return c;
 }
 
@@ -120,16 +117,7 @@ Port view(uint32_t p, Status status)
 {
     const Channel &c = ctl().channels[p];
     Port v{};
-    v.pseEnable = c.pseEnable;
-    v.priority = c.priority;
-    v.thresholdType = c.thresholdType;
-    v.classificationType = c.classificationType;
-    v.maxPower = c.maxPower;
-    v.resets = c.resets;
-    v.lastResetValue = c.lastResetValue;
-    v.attached = c.attached;
-    v.pdClass = c.pdClass;
-    v.pdWatts = c.pdWatts;
+    static_cast<Channel &>(v) = c;
     v.status = status;
     if (status == Delivering || status == Fault || status == RequestingPower)
         v.detectedClass = c.pdClass;
@@ -278,7 +266,7 @@ uint32_t reset_port(uint32_t channel, uint8_t value)
 
 void reset()
 {
-    ctl() = Controller{};
+    ctl() = factory_controller();
 }
 
 } // namespace simhost::poe

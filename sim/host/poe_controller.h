@@ -48,8 +48,9 @@ enum Status : uint8_t {
     Applying = 7,
 };
 
-struct Port {
-    // Settings as the controller holds them.
+// What the controller holds for a channel.
+struct Channel {
+    // Settings.
     uint8_t pseEnable;          // 1 on, 0 off
     uint8_t priority;           // 0 low .. 3 critical
     uint8_t thresholdType;      // 1 class-base, 2 user-defined
@@ -61,7 +62,10 @@ struct Port {
     bool attached;
     uint8_t pdClass;
     double pdWatts;
-    // Live state.
+};
+
+// A channel as a query finds it: what the controller holds and the live state that follows.
+struct Port : Channel {
     Status status;
     uint8_t detectedClass;      // the device's class once classified, else 0
     uint16_t allocated;         // 0.1 W

@@ -74,7 +74,7 @@ void ports_reset()
 {
     ports().count = kDefaultPorts;
     name_ports(ports());
-    memset(g_selLpm, 0, sizeof g_selLpm);
+    clear_selection();
     g_cmdIsDiff = 0;
 }
 
@@ -102,20 +102,37 @@ bool port_from_name(std::string_view name, uint32_t *lport)
     return false;
 }
 
+void add_port(custom_lpm_t &mask, uint32_t lport)
+{
+    if (lport < CUSTOM_MAX_LPORTS)
+        mask.bits[lport / 32] |= 1u << (lport % 32);
+}
+
+void select_mask(const custom_lpm_t &mask)
+{
+    static_assert(sizeof g_selLpm == sizeof mask.bits);
+    memcpy(g_selLpm, mask.bits, sizeof g_selLpm);
+}
+
 void select_ports(const std::vector<uint32_t> &list)
 {
-    memset(g_selLpm, 0, sizeof g_selLpm);
+    custom_lpm_t mask{};
     for (uint32_t p : list)
-        if (p < CUSTOM_MAX_LPORTS)
-            g_selLpm[p / 32] |= 1u << (p % 32);
+        add_port(mask, p);
+    select_mask(mask);
 }
 
 void select_range(uint32_t first, uint32_t last)
 {
-    std::vector<uint32_t> list;
+    custom_lpm_t mask{};
     for (uint32_t p = first; p <= last; ++p)
-        list.push_back(p);
-    select_ports(list);
+        add_port(mask, p);
+    select_mask(mask);
+}
+
+void clear_selection()
+{
+    select_mask(custom_lpm_t{});
 }
 
 void reset()

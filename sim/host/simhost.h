@@ -37,8 +37,15 @@ void set_port_count(uint32_t n);
 uint32_t port_count();
 std::string port_name(uint32_t lport);          // "ge1".."geN-8", then "xe1".."xe8"
 bool port_from_name(std::string_view name, uint32_t *lport);
-void select_ports(const std::vector<uint32_t> &ports); // replaces g_selLpm
+// Sets the port's bit in a port mask (word lport / 32, bit lport % 32); a port beyond the
+// mask is left out.
+void add_port(custom_lpm_t &mask, uint32_t lport);
+// The ports of an interface-mode command, as the host hands them to its handler: g_selLpm is
+// written here only.
+void select_mask(const custom_lpm_t &mask);
+void select_ports(const std::vector<uint32_t> &ports);
 void select_range(uint32_t first, uint32_t last);
+void clear_selection();
 
 // ---- Configuration store ----
 struct StoreEvent {

@@ -4,18 +4,16 @@
 // SIGTERM.
 #include <string>
 
-#include <unistd.h>
-
-#include "simtool.h"
+#include "standin.h"
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(TOOL_NAME);
+    standin::require_sandbox(TOOL_NAME);
     const std::string pid_file = std::string("/var/run/") + TOOL_NAME + ".pid";
-    simtool::block_signals();
-    simtool::daemonise([&] {
-        simtool::log_start(TOOL_NAME, argc, argv);
-        simtool::write_file(pid_file, std::to_string(getpid()) + "\n");
+    standin::block_signals();
+    standin::daemonise([&] {
+        standin::log_start(TOOL_NAME, argc, argv);
+        standin::write_pid_file(pid_file);
     });
-    simtool::serve_until_terminated(TOOL_NAME, pid_file);
+    standin::serve_until_terminated(TOOL_NAME, pid_file);
 }

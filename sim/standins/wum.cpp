@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "simtool.h"
+#include "standin.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ constexpr const char *kTool = "wum";
 // that is slow to answer, counted in probes rather than time.
 bool held_back()
 {
-    const long hold = simtool::setting_number(kTool, "unready_probes", 0);
-    const std::string counter = std::string(simtool::kStateDir) + "/wum.probes_seen";
+    const long hold = standin::setting_number(kTool, "unready_probes", 0);
+    const std::string counter = std::string(standin::kStateDir) + "/wum.probes_seen";
     std::string text;
-    const long seen = simtool::read_file(counter, &text) ? strtol(text.c_str(), nullptr, 10) : 0;
-    simtool::write_file(counter, std::to_string(seen + 1));
+    const long seen = standin::read_file(counter, &text) ? strtol(text.c_str(), nullptr, 10) : 0;
+    standin::write_file(counter, std::to_string(seen + 1));
     return seen < hold;
 }
 
 bool controller_ready()
 {
     std::string text;
-    if (!simtool::read_file(std::string(simtool::kStateDir) + "/ac.ready", &text))
+    if (!standin::read_file(std::string(standin::kStateDir) + "/ac.ready", &text))
         return false;
     long pid = strtol(text.c_str(), nullptr, 10);
     return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0;
@@ -40,14 +40,14 @@ bool controller_ready()
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(kTool);
-    simtool::log_start(kTool, argc, argv);
+    standin::require_sandbox(kTool);
+    standin::log_start(kTool, argc, argv);
     if (argc == 2 && strcmp(argv[1], "ac") == 0)
         return !held_back() && controller_ready() ? 0 : 1;
     if (argc == 4 && strcmp(argv[1], "wtpflag") == 0 && strcmp(argv[2], "--flag") == 0 &&
         strcmp(argv[3], "2") == 0) {
         std::string count;
-        if (simtool::setting(kTool, "wtpflag", &count))
+        if (standin::setting(kTool, "wtpflag", &count))
             fwrite(count.data(), 1, count.size(), stdout);
         return 0;
     }

@@ -1,10 +1,10 @@
 // Stand-in for the controller's helper tools (apc, apcd, ts): records its command line
 // and does nothing else.
-#include "simtool.h"
+#include "standin.h"
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(TOOL_NAME);
-    simtool::log_start(TOOL_NAME, argc, argv);
+    standin::require_sandbox(TOOL_NAME);
+    standin::log_start(TOOL_NAME, argc, argv);
     return 0;
 }

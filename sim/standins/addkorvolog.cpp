@@ -1,9 +1,9 @@
 // Stand-in for the controller's log tool: records its arguments exactly as received.
-#include "simtool.h"
+#include "standin.h"
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox("AddKorvoLog");
-    simtool::log_start("AddKorvoLog", argc, argv);
+    standin::require_sandbox("AddKorvoLog");
+    standin::log_start("AddKorvoLog", argc, argv);
     return 0;
 }

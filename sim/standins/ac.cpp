@@ -10,28 +10,25 @@
 
 #include <unistd.h>
 
-#include "simtool.h"
+#include "standin.h"
 
 namespace {
 
 constexpr const char *kTool = "ac";
 constexpr const char *kPidFile = "/var/run/ac.pid";
-const std::string kReadyMark = std::string(simtool::kStateDir) + "/ac.ready";
+const std::string kReadyMark = std::string(standin::kStateDir) + "/ac.ready";
 
 void become_ready()
 {
-    simtool::write_file(kReadyMark, std::to_string(getpid()) + "\n");
-    simtool::log_event(kTool, "ready", {});
+    standin::write_pid_file(kReadyMark);
+    standin::log_event(kTool, "ready", {});
 }
 
 void leave(int code)
 {
-    std::string text;
-    if (simtool::read_file(kReadyMark, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(kReadyMark.c_str());
-    if (simtool::read_file(kPidFile, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(kPidFile);
-    simtool::log_event(kTool, "exit", {std::to_string(code)});
+    standin::remove_own_pid_file(kReadyMark);
+    standin::remove_own_pid_file(kPidFile);
+    standin::log_event(kTool, "exit", {std::to_string(code)});
     exit(code);
 }
 
@@ -46,17 +43,17 @@ long now_ms()
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(kTool);
-    const long delay = simtool::setting_number(kTool, "ready_delay_ms", 0);
+    standin::require_sandbox(kTool);
+    const long delay = standin::setting_number(kTool, "ready_delay_ms", 0);
     std::string unused;
-    const bool die = simtool::setting(kTool, "die_before_ready", &unused);
-    const long term_delay = simtool::setting_number(kTool, "term_delay_ms", 0);
+    const bool die = standin::setting(kTool, "die_before_ready", &unused);
+    const long term_delay = standin::setting_number(kTool, "term_delay_ms", 0);
 
-    simtool::block_signals();
+    standin::block_signals();
     bool ready = false;
-    simtool::daemonise([&] {
-        simtool::log_start(kTool, argc, argv);
-        simtool::write_file(kPidFile, std::to_string(getpid()) + "\n");
+    standin::daemonise([&] {
+        standin::log_start(kTool, argc, argv);
+        standin::write_pid_file(kPidFile);
         if (delay <= 0 && !die) {
             become_ready();
             ready = true;
@@ -67,10 +64,10 @@ int main(int argc, char **argv)
     for (;;) {
         int sig;
         if (ready) {
-            sig = simtool::wait_signal(-1);
+            sig = standin::wait_signal(-1);
         } else {
             long left = ready_at - now_ms();
-            sig = left > 0 ? simtool::wait_signal(left) : 0;
+            sig = left > 0 ? standin::wait_signal(left) : 0;
         }
         if (sig == 0) {
             if (die)
@@ -79,7 +76,7 @@ int main(int argc, char **argv)
             ready = true;
             continue;
         }
-        simtool::log_event(kTool, "signal", {simtool::signal_name(sig)});
+        standin::log_event(kTool, "signal", {standin::signal_name(sig)});
         if (sig == SIGTERM || sig == SIGINT) {
             if (term_delay > 0)
                 usleep(static_cast<useconds_t>(term_delay) * 1000);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "simtool.h"
+#include "standin.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ bool header_of(const std::string &image, std::string *header)
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(kTool);
-    simtool::log_start(kTool, argc, argv);
+    standin::require_sandbox(kTool);
+    standin::log_start(kTool, argc, argv);
     if (argc != 3 || strcmp(argv[1], "-e") != 0) {
         fputs("usage: apheader -e FILE\n", stderr);
         return 2;
     }
     std::string image, header;
-    if (!simtool::read_file(argv[2], &image) || !header_of(image, &header)) {
+    if (!standin::read_file(argv[2], &image) || !header_of(image, &header)) {
         fprintf(stderr, "apheader: %s: not an image\n", argv[2]);
         return 1;
     }

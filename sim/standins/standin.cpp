@@ -1,4 +1,4 @@
-#include "simtool.h"
+#include "standin.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace simtool {
+namespace standin {
 namespace {
 
 std::string path_of(const char *tool, const char *suffix)
@@ -119,6 +119,18 @@ bool write_file(const std::string &path, std::string_view text)
     return fclose(f) == 0 && ok;
 }
 
+bool write_pid_file(const std::string &path)
+{
+    return write_file(path, std::to_string(getpid()) + "\n");
+}
+
+void remove_own_pid_file(const std::string &path)
+{
+    std::string text;
+    if (!path.empty() && read_file(path, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
+        unlink(path.c_str());
+}
+
 bool setting(const char *tool, const char *name, std::string *value)
 {
     return read_file(path_of(tool, name), value);
@@ -204,17 +216,6 @@ std::string signal_name(int sig)
     return abbrev != nullptr ? abbrev : std::to_string(sig);
 }
 
-namespace {
-
-void remove_own_pid_file(const std::string &pid_file)
-{
-    std::string text;
-    if (!pid_file.empty() && read_file(pid_file, &text) && strtol(text.c_str(), nullptr, 10) == getpid())
-        unlink(pid_file.c_str());
-}
-
-} // namespace
-
 void serve_until_terminated(const char *tool, const std::string &pid_file)
 {
     for (;;) {
@@ -228,4 +229,4 @@ void serve_until_terminated(const char *tool, const std::string &pid_file)
     }
 }
 
-} // namespace simtool
+} // namespace standin

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "simtool.h"
+#include "standin.h"
 
 namespace {
 
@@ -25,26 +25,26 @@ bool known_option(const char *arg)
 
 int main(int argc, char **argv)
 {
-    simtool::require_sandbox(kTool);
+    standin::require_sandbox(kTool);
     const char *ac_exec = nullptr;
     for (int i = 1; i < argc; i += 2) {
         if (!known_option(argv[i]) || i + 1 >= argc) {
             fprintf(stderr, "wtp: bad option '%s'\n", argv[i]);
-            simtool::log_event(kTool, "refused", {argv[i]});
+            standin::log_event(kTool, "refused", {argv[i]});
             return 2;
         }
         if (strcmp(argv[i], "--ac_exec_file") == 0)
             ac_exec = argv[i + 1];
     }
 
-    simtool::block_signals();
-    simtool::daemonise([&] {
-        simtool::log_start(kTool, argc, argv);
+    standin::block_signals();
+    standin::daemonise([&] {
+        standin::log_start(kTool, argc, argv);
         std::string line;
-        if (ac_exec != nullptr && simtool::read_file(ac_exec, &line))
-            simtool::log_event(kTool, "ac_exec", {line});
+        if (ac_exec != nullptr && standin::read_file(ac_exec, &line))
+            standin::log_event(kTool, "ac_exec", {line});
         else if (ac_exec != nullptr)
-            simtool::log_event(kTool, "ac_exec_missing", {ac_exec});
+            standin::log_event(kTool, "ac_exec_missing", {ac_exec});
     });
-    simtool::serve_until_terminated(kTool, "");
+    standin::serve_until_terminated(kTool, "");
 }

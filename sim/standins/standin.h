@@ -3,8 +3,8 @@
 //
 // Everything lives under /var/run/simtools/ inside the sandbox: <tool>.log holds one
 // event per line, <tool>.<setting> holds a setting a test wrote (see README.md).
-#ifndef SIMTOOL_H
-#define SIMTOOL_H
+#ifndef STANDIN_H
+#define STANDIN_H
 
 #include <csignal>
 #include <functional>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace simtool {
+namespace standin {
 
 inline constexpr const char *kStateDir = "/var/run/simtools";
 
@@ -31,6 +31,10 @@ long setting_number(const char *tool, const char *name, long fallback);
 
 bool read_file(const std::string &path, std::string *text);
 bool write_file(const std::string &path, std::string_view text);
+// A file that holds this process's pid on one line (a pid file, ac's ready mark).
+bool write_pid_file(const std::string &path);
+// Removes the file when it still names this process, not one started after it.
+void remove_own_pid_file(const std::string &path);
 
 // Forks into the background. The child detaches (new session, stdio on /dev/null),
 // runs started() and only then lets the foreground process exit with status 0, so
@@ -47,6 +51,6 @@ std::string signal_name(int sig);
 // end the process after removing pid_file (when it still names this process).
 [[noreturn]] void serve_until_terminated(const char *tool, const std::string &pid_file);
 
-} // namespace simtool
+} // namespace standin
 
 #endif
