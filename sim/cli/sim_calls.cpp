@@ -20,6 +20,7 @@
 #include "sim_util.h"
 #include "snmp.h"
 #include "text.h"
+#include "userfiles.h"
 
 namespace switchsim::sim {
 namespace {
@@ -253,12 +254,13 @@ void show_fw_info(const Call &c, const sal_apc_ap_fw_info_t &i)
 bool copy_upload(const Call &c, const char *upload)
 {
     const char *src = c.args[0].c_str();
-    int in = open(src, O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a FIFO must not hang the call
+    std::string error;
+    int in = userfiles::open_to_read(c.args[0], &error); // named as on the machine
     struct stat st;
     if (in < 0 || fstat(in, &st) != 0) {
         if (in >= 0)
             close(in);
-        return c.session.fail("Cannot read %s.", src);
+        return c.session.fail("Cannot read %s.", in < 0 ? error.c_str() : src);
     }
     struct statvfs tmp;
     const char *refused = !S_ISREG(st.st_mode) ? "is not a regular file"

@@ -107,6 +107,11 @@ bool read(const std::string &name, std::string *text, std::string *error)
     return true;
 }
 
+int open_to_read(const std::string &name, std::string *error)
+{
+    return open_user(name, O_RDONLY | O_NONBLOCK, error);
+}
+
 int create(const std::string &name, std::string *error)
 {
     return open_user(name, O_WRONLY | O_CREAT | O_TRUNC, error);

@@ -18,6 +18,8 @@ bool take_over(const std::string &option, std::string *error);
 // The whole file, at most kMaxSize bytes; false with the reason.
 constexpr size_t kMaxSize = 1 << 20;
 bool read(const std::string &name, std::string *text, std::string *error);
+// Opens the file for reading without waiting (a FIFO does not block); -1 with the reason.
+int open_to_read(const std::string &name, std::string *error);
 // Creates or replaces the file; -1 with the reason.
 int create(const std::string &name, std::string *error);
 
