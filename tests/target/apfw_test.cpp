@@ -45,6 +45,11 @@ uint32_t save(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { re
 uint32_t bin1(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin1(p.c_str(), n, r); }
 uint32_t bin2(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin2(p.c_str(), n, r); }
 
+using Names = std::vector<std::string>;
+
+// The five parts of a store record.
+Names parts_of(const sal_apc_ap_fw_info_t &r) { return {r.part1, r.part2, r.part3, r.part4, r.part5}; }
+
 // ---- files and trees ----
 
 // Every path below root with what it is: file content, link target or "dir".
@@ -300,11 +305,7 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
     EXPECT_EQ(read_file(b + "/.md5"), md5sum_line(b + "/fw.bin"));
     EXPECT_FALSE(exists(up));
 
-    EXPECT_STREQ(rec_.part1, "A");
-    EXPECT_STREQ(rec_.part2, "model");
-    EXPECT_STREQ(rec_.part3, "v1.2");
-    EXPECT_STREQ(rec_.part4, "c7");
-    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_EQ(parts_of(rec_), (Names{"A", "model", "v1.2", "c7", "ext"}));
     EXPECT_STREQ(rec_.file_name, "untouched");
     EXPECT_EQ(rec_.size, st.st_size);
     EXPECT_EQ(std::string(rec_.time_text), std::to_string(st.st_atime));
@@ -452,11 +453,7 @@ TEST_F(FwStore, ArchiveWithChecksumsIsVerifiedAndFiled)
     EXPECT_FALSE(exists(up));
     EXPECT_FALSE(exists("/tmp/apfw_untar"));
     EXPECT_FALSE(exists("/tmp/apfw_md5"));
-    EXPECT_STREQ(rec_.part1, "T1");
-    EXPECT_STREQ(rec_.part2, "model");
-    EXPECT_STREQ(rec_.part3, "2.1");
-    EXPECT_STREQ(rec_.part4, "c9");
-    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_EQ(parts_of(rec_), (Names{"T1", "model", "2.1", "c9", "ext"}));
     EXPECT_STREQ(rec_.file_name, "untouched");
     EXPECT_EQ(rec_.size, static_cast<int32_t>(fs::file_size(file)));
     EXPECT_EQ(std::string(rec_.md5), md5_of(file));
@@ -581,12 +578,12 @@ TEST_F(FwStore, ARefusedUploadSaysWhyInOneLine)
 
 // The entries hostile archives are made of: FWINFO, fw.bin, md5sums with its checksum, and
 // the checksum line of a file outside the store (taken inside the sandbox).
-struct Parts {
+struct Entries {
     RawEntry info, fw, md5s;
     std::string outside_sum;
 };
 
-Parts parts()
+Entries entries()
 {
     return {{kFwinfo, '0', ""}, {"fw.bin", '0', kPayload}, {"md5sums", '0', "fw.bin:" + md5_text(kPayload) + "\n"},
             md5_text("outside\n")};
@@ -596,50 +593,50 @@ Parts parts()
 // show the fault; each says so in one line.
 struct HostileCase {
     const char *name;
-    std::function<std::vector<RawEntry>(const Parts &)> entries;
+    std::function<std::vector<RawEntry>(const Entries &)> entries;
     const char *says;
     bool unpacked = false;
 };
 
 const HostileCase kHostileCases[] = {
-    {"absolute name", [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}, p.md5s}; },
+    {"absolute name", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing leading '/'"},
-    {"parent name", [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"../outside/up", '0', "x"}, p.md5s}; },
+    {"parent name", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"../outside/up", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing leading '../'"},
     {"parent inside a name",
-     [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"a/../../outside/up", '0', "x"}, p.md5s}; },
+     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"a/../../outside/up", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing"},
     {"absolute link, then through it",
-     [](const Parts &p) {
+     [](const Entries &p) {
          return std::vector<RawEntry>{p.info, p.fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, p.md5s};
      },
      "entry refused: l\n"},
     {"relative link out",
-     [](const Parts &p) {
+     [](const Entries &p) {
          return std::vector<RawEntry>{p.info, p.fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, p.md5s};
      },
      "entry refused: l\n"},
-    {"hard link out", [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "../outside/file"}, p.md5s}; },
+    {"hard link out", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "../outside/file"}, p.md5s}; },
      "entry refused: h\n"},
     {"absolute hard link",
-     [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "/tmp/outside/file"}, p.md5s}; },
+     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "/tmp/outside/file"}, p.md5s}; },
      "entry refused: h\n"},
-    {"md5sums is a pipe", [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '6', ""}}; },
+    {"md5sums is a pipe", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '6', ""}}; },
      "entry refused: md5sums\n"},
-    {"a device", [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"dev", '3', ""}, p.md5s}; },
+    {"a device", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"dev", '3', ""}, p.md5s}; },
      "entry refused: dev\n"},
     {"md5sums names a file outside",
-     [](const Parts &p) {
+     [](const Entries &p) {
          return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '0', "../outside/file:" + p.outside_sum + "\n"}};
      },
      "bad md5sums line: ../outside/file:", true},
     {"md5sums names an absolute path",
-     [](const Parts &p) {
+     [](const Entries &p) {
          return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '0', "/tmp/outside/file:" + p.outside_sum + "\n"}};
      },
      "bad md5sums line: /tmp/outside/file:", true},
     {"absolute name, no md5sums",
-     [](const Parts &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}}; },
+     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}}; },
      "archive refused: tar: removing"},
 };
 
@@ -650,11 +647,11 @@ TEST_P(FwStoreHostile, ArchivesChangeNothingOutsideTheStore)
     const HostileCase &c = GetParam();
     fs::create_directories("/tmp/outside");
     write_file("/tmp/outside/file", "outside\n");
-    const std::vector<RawEntry> entries = c.entries(parts());
+    const std::vector<RawEntry> made = c.entries(entries());
     Tree before = previous();
     Tree tmp = tree("/tmp");
     record_tar();
-    std::string up = raw_archive("h.tgz", entries);
+    std::string up = raw_archive("h.tgz", made);
     tmp[up] = read_file(up);
     tmp["/tmp/up"] = "dir";
     std::string said = stderr_of([&] { EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED); });
@@ -669,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(, FwStoreHostile, ::testing::ValuesIn(kHostileCases), R
 // The same entries kept inside pass: the checks are not merely refusing links.
 TEST_F(FwStore, EntriesThatStayInsideAreFiled)
 {
-    const Parts p = parts();
+    const Entries p = entries();
     std::string ok = raw_archive("ok.tgz", {p.info, p.fw, {"d", '5', ""}, {"l", '2', "d"}, {"l/x", '0', "x"},
                                             {"h", '1', "fw.bin"}, p.md5s});
     EXPECT_EQ(bin1(ok, "fw.tgz", nullptr), 0u);
@@ -774,24 +771,17 @@ TEST_F(FwStore, ListingShowsCompleteImageDirectoriesOnly)
     ASSERT_EQ(stat((kStore + "A-m-v1-c2-e/a.bin").c_str(), &st), 0);
 
     const auto &a = recs[0];
-    EXPECT_STREQ(a.part1, "A");
-    EXPECT_STREQ(a.part2, "m");
-    EXPECT_STREQ(a.part3, "v1");
-    EXPECT_STREQ(a.part4, "c2");
-    EXPECT_STREQ(a.part5, "e");
+    EXPECT_EQ(parts_of(a), (Names{"A", "m", "v1", "c2", "e"}));
     EXPECT_STREQ(a.file_name, "a.bin");
     EXPECT_EQ(a.size, st.st_size);
     EXPECT_EQ(std::string(a.time_text), std::to_string(st.st_atime));
     EXPECT_EQ(std::string(a.md5), sum);
 
-    EXPECT_STREQ(recs[1].part1, "B");
-    EXPECT_STREQ(recs[1].part4, "c2");
-    EXPECT_STREQ(recs[1].part5, "");
+    EXPECT_EQ(parts_of(recs[1]), (Names{"B", "m", "v1", "c2", ""}));
     EXPECT_STREQ(recs[1].file_name, "b.bin");
     EXPECT_EQ(std::string(recs[1].md5), sum);
 
-    EXPECT_STREQ(recs[2].part1, "L");
-    EXPECT_STREQ(recs[2].part5, "e");
+    EXPECT_EQ(parts_of(recs[2]), (Names{"L", "m", "v1", "c2", "e"}));
     EXPECT_STREQ(recs[2].file_name, "l.bin");
     EXPECT_EQ(recs[2].size, st.st_size); // the link is followed
 }
