@@ -344,7 +344,7 @@ const HeaderCase kHeaderCases[] = {
 
 class FwStoreHeader : public FwStore, public ::testing::WithParamInterface<HeaderCase> {};
 
-TEST_P(FwStoreHeader, FieldsFlagAndNamesDecideAcceptance)
+TEST_P(FwStoreHeader, HeaderFieldsFlagAndNamesDecideAcceptance)
 {
     const HeaderCase &c = GetParam();
     Tree before = previous();
@@ -476,7 +476,8 @@ const SumsCase kSumsCases[] = {
     {"upper-case checksum", [](const Sums &m) { return "fw.bin:" + m.upper + "\n"; }, true},
     {"blank and nameless lines skipped", [](const Sums &m) { return "\n:" + m.other + "\nfw.bin:" + m.good + "\n\n"; },
      true},
-    {"entry in a directory", [](const Sums &m) { return "fw.bin:" + m.good + "\ndir/part.bin:" + m.part + "\n"; }, true},
+    {"entry in a directory", [](const Sums &m) { return "fw.bin:" + m.good + "\ndir/part.bin:" + m.part + "\n"; },
+     true},
     {"wrong checksum", [](const Sums &m) { return "fw.bin:" + m.other + "\n"; }, false},
     {"one-character checksum", [](const Sums &m) { return "fw.bin:" + m.good.substr(0, 1) + "\n"; }, false},
     {"part of the checksum", [](const Sums &m) { return "fw.bin:" + m.good.substr(4, 20) + "\n"; }, false},
@@ -496,7 +497,8 @@ TEST_P(FwStoreSums, ArchiveChecksumsMustMatchExactly)
     std::transform(m.upper.begin(), m.upper.end(), m.upper.begin(), ::toupper);
     const SumsCase &c = GetParam();
     Tree before = previous();
-    std::string up = archive("c.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"dir/part.bin", "part"}, {"md5sums", c.sums(m)}});
+    std::string up =
+        archive("c.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"dir/part.bin", "part"}, {"md5sums", c.sums(m)}});
     EXPECT_EQ(save(up, "fw.tgz", nullptr), c.ok ? 0u : REJECTED);
     if (c.ok)
         EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
@@ -591,58 +593,60 @@ Entries entries()
 
 // Refused from the listing, before anything is unpacked, unless only "md5sums" itself can
 // show the fault; each says so in one line.
+using Raw = std::vector<RawEntry>;
+
 struct HostileCase {
     const char *name;
-    std::function<std::vector<RawEntry>(const Entries &)> entries;
+    std::function<Raw(const Entries &)> entries;
     const char *says;
     bool unpacked = false;
 };
 
 const HostileCase kHostileCases[] = {
-    {"absolute name", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}, p.md5s}; },
+    {"absolute name", [](const Entries &p) { return Raw{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing leading '/'"},
-    {"parent name", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"../outside/up", '0', "x"}, p.md5s}; },
+    {"parent name", [](const Entries &p) { return Raw{p.info, p.fw, {"../outside/up", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing leading '../'"},
     {"parent inside a name",
-     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"a/../../outside/up", '0', "x"}, p.md5s}; },
+     [](const Entries &p) { return Raw{p.info, p.fw, {"a/../../outside/up", '0', "x"}, p.md5s}; },
      "archive refused: tar: removing"},
     {"absolute link, then through it",
      [](const Entries &p) {
-         return std::vector<RawEntry>{p.info, p.fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, p.md5s};
+         return Raw{p.info, p.fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, p.md5s};
      },
      "entry refused: l\n"},
     {"relative link out",
      [](const Entries &p) {
-         return std::vector<RawEntry>{p.info, p.fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, p.md5s};
+         return Raw{p.info, p.fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, p.md5s};
      },
      "entry refused: l\n"},
-    {"hard link out", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "../outside/file"}, p.md5s}; },
+    {"hard link out", [](const Entries &p) { return Raw{p.info, p.fw, {"h", '1', "../outside/file"}, p.md5s}; },
      "entry refused: h\n"},
     {"absolute hard link",
-     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"h", '1', "/tmp/outside/file"}, p.md5s}; },
+     [](const Entries &p) { return Raw{p.info, p.fw, {"h", '1', "/tmp/outside/file"}, p.md5s}; },
      "entry refused: h\n"},
-    {"md5sums is a pipe", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '6', ""}}; },
+    {"md5sums is a pipe", [](const Entries &p) { return Raw{p.info, p.fw, {"md5sums", '6', ""}}; },
      "entry refused: md5sums\n"},
-    {"a device", [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"dev", '3', ""}, p.md5s}; },
+    {"a device", [](const Entries &p) { return Raw{p.info, p.fw, {"dev", '3', ""}, p.md5s}; },
      "entry refused: dev\n"},
     {"md5sums names a file outside",
      [](const Entries &p) {
-         return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '0', "../outside/file:" + p.outside_sum + "\n"}};
+         return Raw{p.info, p.fw, {"md5sums", '0', "../outside/file:" + p.outside_sum + "\n"}};
      },
      "bad md5sums line: ../outside/file:", true},
     {"md5sums names an absolute path",
      [](const Entries &p) {
-         return std::vector<RawEntry>{p.info, p.fw, {"md5sums", '0', "/tmp/outside/file:" + p.outside_sum + "\n"}};
+         return Raw{p.info, p.fw, {"md5sums", '0', "/tmp/outside/file:" + p.outside_sum + "\n"}};
      },
      "bad md5sums line: /tmp/outside/file:", true},
     {"absolute name, no md5sums",
-     [](const Entries &p) { return std::vector<RawEntry>{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}}; },
+     [](const Entries &p) { return Raw{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}}; },
      "archive refused: tar: removing"},
 };
 
 class FwStoreHostile : public FwStore, public ::testing::WithParamInterface<HostileCase> {};
 
-TEST_P(FwStoreHostile, ArchivesChangeNothingOutsideTheStore)
+TEST_P(FwStoreHostile, HostileArchivesChangeNothingOutsideTheStore)
 {
     const HostileCase &c = GetParam();
     fs::create_directories("/tmp/outside");

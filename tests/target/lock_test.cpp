@@ -192,12 +192,11 @@ const PidFile kPidFiles[] = {
     {"beyond long", "99999999999999999999\n"},
 };
 
-class PidFileNamingNoSingleProcess : public Locks,
-                                     public ::testing::WithParamInterface<std::tuple<TimedLock, PidFile>> {};
+class EachPidFile : public Locks, public ::testing::WithParamInterface<std::tuple<TimedLock, PidFile>> {};
 
 // The give runs in a process group of its own, so that a signal to the caller's group
 // cannot reach beyond it (process groups span the sandbox's bounds).
-TEST_P(PidFileNamingNoSingleProcess, SendsNothing)
+TEST_P(EachPidFile, PidFilesNamingNoSingleProcessSendNothing)
 {
     const auto &[t, file] = GetParam();
     const std::string tool = sandbox::timer_name(t.timer);
@@ -212,7 +211,7 @@ TEST_P(PidFileNamingNoSingleProcess, SendsNothing)
     EXPECT_EQ(g_termed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, PidFileNamingNoSingleProcess,
+INSTANTIATE_TEST_SUITE_P(, EachPidFile,
                          ::testing::Combine(::testing::ValuesIn(kTimedLocks), ::testing::ValuesIn(kPidFiles)),
                          [](const auto &info) {
                              return case_name(std::string(std::get<0>(info.param).name) + " " +

@@ -150,7 +150,8 @@ TEST_P(McastFailure, FirstFailureEndsTheCallsAndIsReturned)
     EXPECT_EQ(words(state.forbiddenRouterPorts), c.forbiddenLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(, McastFailure, ::testing::Combine(::testing::ValuesIn(kProtocols), ::testing::ValuesIn(kFailingCalls)),
+INSTANTIATE_TEST_SUITE_P(, McastFailure,
+                         ::testing::Combine(::testing::ValuesIn(kProtocols), ::testing::ValuesIn(kFailingCalls)),
                          [](const auto &info) {
                              return case_name(std::string(std::get<0>(info.param).name) + " " +
                                               std::get<1>(info.param).name);

@@ -35,7 +35,7 @@ const AgentSet kAgentSets[] = {
 
 class InstallAgent : public Install, public ::testing::WithParamInterface<AgentSet> {};
 
-TEST_P(InstallAgent, RefreshesDefaultsAndReplacesAnIncompleteSet)
+TEST_P(InstallAgent, AgentRefreshesDefaultsAndReplacesAnIncompleteSet)
 {
     const AgentSet &c = GetParam();
     sandbox::shell("mkdir -p /mnt/wtp_cert");
@@ -80,8 +80,9 @@ TEST_F(Install, ControllerCopiesProgramsDatabaseAndFactoryFiles)
 // The controller's own three and the agent key pair kept for it are separate groups:
 // current file and the factory file it is made from.
 using Group = std::vector<std::pair<std::string, std::string>>;
-const Group kControllerGroup = {
-    {"currentAC.pem", "defaultAC.pem"}, {"currentACKey.pem", "defaultACKey.pem"}, {"currentRoot.pem", "defaultRoot.pem"}};
+const Group kControllerGroup = {{"currentAC.pem", "defaultAC.pem"},
+                                 {"currentACKey.pem", "defaultACKey.pem"},
+                                 {"currentRoot.pem", "defaultRoot.pem"}};
 const Group kAgentGroup = {{"currentWTPKey.pem", "defaultWTPKey.pem"}, {"newWTP.pem", "newWTP.pem"}};
 
 struct MissingFile {
@@ -101,7 +102,7 @@ const MissingFile kMissingFiles[] = {
 
 class InstallController : public Install, public ::testing::WithParamInterface<MissingFile> {};
 
-TEST_P(InstallController, ReplacesEachIncompleteGroupAlone)
+TEST_P(InstallController, ControllerReplacesEachIncompleteGroupAlone)
 {
     const MissingFile &c = GetParam();
     for (const Group &group : {kControllerGroup, kAgentGroup})
@@ -112,7 +113,8 @@ TEST_P(InstallController, ReplacesEachIncompleteGroupAlone)
     EXPECT_EQ(sal_apc_ac_init(), 0u);
 
     for (const auto &[current, source] : kControllerGroup)
-        EXPECT_EQ(read_file("/mnt/" + current), c.controllerReset ? read_file("/etc/ac/" + source) : "operator's " + current);
+        EXPECT_EQ(read_file("/mnt/" + current),
+                  c.controllerReset ? read_file("/etc/ac/" + source) : "operator's " + current);
     for (const auto &[current, source] : kAgentGroup)
         EXPECT_EQ(read_file("/mnt/" + current), c.agentReset ? read_file("/etc/ac/" + source) : "operator's " + current);
 }
