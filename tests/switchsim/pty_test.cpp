@@ -183,8 +183,10 @@ TEST_P(PtyWhere, CtrlZEndsTheConfigurationModesAndNeverSuspends)
     t.send("poe lim\x1a"); // the typed line is dropped, "end" runs
     t.await("poe lim^Z\r\nswitch# ");
     t.send("\x1a"); // exec mode: nothing happens
-    t.send("configure\r\x1a");
-    t.await("switch(config)# ^Z\r\nswitch# ");
+    t.send("configure\r");
+    t.await("switch(config)# "); // Ctrl-Z at the prompt, not typed ahead while the line runs
+    t.send("\x1a");
+    t.await("^Z\r\nswitch# ");
     t.send("show running-config\r"); // still running, not stopped
     std::string config = t.await("end\r\n");
     EXPECT_EQ(config.find("poe lim"), std::string::npos) << config;
