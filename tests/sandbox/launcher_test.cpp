@@ -168,8 +168,9 @@ void stop(pid_t pid)
 
 // Inside only: refuses to do anything unless PID 1 is the sandbox's init.
 const std::string kGuard = "[ \"$(cat /proc/1/comm)\" = sandbox-init ] || exit 99; ";
-// Inside: waits until a background sleep has started.
-const std::string kUntilSleepRuns = "while ! pidof sleep >/dev/null; do :; done; ";
+// Inside: waits until a background sleep has started, for a bounded number of looks.
+const std::string kUntilSleepRuns =
+    "n=0; until pidof sleep >/dev/null; do n=$((n + 1)); [ $n -lt 5000 ] || exit 98; done; ";
 
 // Every test but the last needs a sandbox; a machine that cannot make its namespaces skips them.
 class SandboxLauncher : public testing::Test {

@@ -53,8 +53,9 @@ TEST(SandboxTree, BinHoldsBusyboxToolsAndTheStandIns)
     for (const char *tool : {"ac", "wtp", "wum", "apc", "apcd", "ts", "apheader", "AddKorvoLog",
                              "polld", "migrationtimer", "apmanagertimer"}) {
         struct stat st;
-        ASSERT_EQ(stat((std::string("/bin/") + tool).c_str(), &st), 0) << tool;
-        EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR)) << tool;
+        EXPECT_TRUE(stat((std::string("/bin/") + tool).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    (st.st_mode & S_IXUSR))
+            << tool;
     }
     std::string version;
     EXPECT_EQ(run({"openssl", "version"}, &version), 0);
@@ -81,8 +82,8 @@ TEST(SandboxTree, FactoryFilesFormOneSmallPki)
                    Pair{"/etc/ac/newWTP.pem", "/etc/ac/defaultWTPKey.pem"},
                    Pair{"/etc/wtp/defaultWTP.pem", "/etc/wtp/defaultWTPKey.pem"}}) {
         std::string from_cert, from_key;
-        ASSERT_EQ(run({"openssl", "x509", "-noout", "-pubkey", "-in", p.cert}, &from_cert), 0);
-        ASSERT_EQ(run({"openssl", "pkey", "-pubout", "-in", p.key}, &from_key), 0);
+        EXPECT_EQ(run({"openssl", "x509", "-noout", "-pubkey", "-in", p.cert}, &from_cert), 0) << p.cert;
+        EXPECT_EQ(run({"openssl", "pkey", "-pubout", "-in", p.key}, &from_key), 0) << p.key;
         EXPECT_EQ(from_cert, from_key) << p.cert;
     }
     std::string dates;

@@ -1,7 +1,7 @@
 // Helpers for suites that run inside the sandbox (custom_add_sandbox_test): files of the
 // switch's tree, the stand-ins' logs and settings, the console, processes and ps.
 //
-// The stand-ins keep their state in /var/run/simtools/ (sim/tools/README.md): a log
+// The stand-ins keep their state in /var/run/simtools/ (sim/standins/README.md): a log
 // <tool>.log of lines "<pid> <kind> "<field>"...", and settings <tool>.<name>.
 #ifndef TESTS_SANDBOX_H
 #define TESTS_SANDBOX_H

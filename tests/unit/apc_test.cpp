@@ -3,6 +3,7 @@
 #include <cstring>
 #include <regex>
 
+#include "cases.h"
 #include "custom/sal.h"
 #include "fixture.h"
 #include "log_services.h"
@@ -13,37 +14,54 @@ namespace {
 using CertDateLine = HostTest;
 
 struct DateCase {
+    const char *name;
     const char *line;
     int32_t year, month, day, hour, minute;
 };
 
-TEST_F(CertDateLine, ParsesBothMarkersAtTheirPositions)
+class CertDateLineCase : public CertDateLine, public ::testing::WithParamInterface<DateCase> {};
+
+// Fields cut by the end of the text convert what they hold; nothing past the end is read
+// (the sanitizer build checks that: each line is a heap copy whose terminator is the last
+// byte of its block).
+TEST_P(CertDateLineCase, ParsesTheFieldsAfterTheMarker)
 {
-    const DateCase cases[] = {
-        {"notBefore=Mar  1 12:00:00 2020 GMT", 2020, 2, 1, 12, 0},
-        {"notAfter=Dec 31 23:59:59 2049 GMT", 2049, 11, 31, 23, 59},
-        {"notAfter=Jan 09 07:05:00 2001 GMT", 2001, 0, 9, 7, 5},
-        {"prefix notAfter=Jul 14 08:30:45 1999 UTC", 1999, 6, 14, 8, 30},
-        // Both markers: the start marker is looked for first.
-        {"notAfter=Feb  2 02:02:00 2002 GMT notBefore=Oct 10 10:10:00 2010 GMT", 2010, 9, 10, 10, 10},
-    };
-    for (const DateCase &c : cases) {
-        SCOPED_TRACE(c.line);
-        int32_t f[CERT_FIELDS] = {};
-        ASSERT_EQ(sal_apc_ParseExpireDays(c.line, f), 1u);
-        EXPECT_EQ(f[CERT_YEAR], c.year);
-        EXPECT_EQ(f[CERT_MONTH], c.month);
-        EXPECT_EQ(f[CERT_DAY], c.day);
-        EXPECT_EQ(f[CERT_HOUR], c.hour);
-        EXPECT_EQ(f[CERT_MINUTE], c.minute);
-    }
+    const DateCase &c = GetParam();
+    std::string exact(c.line);
+    int32_t f[CERT_FIELDS] = {};
+    ASSERT_EQ(sal_apc_ParseExpireDays(exact.c_str(), f), 1u);
+    EXPECT_EQ(f[CERT_YEAR], c.year);
+    EXPECT_EQ(f[CERT_MONTH], c.month);
+    EXPECT_EQ(f[CERT_DAY], c.day);
+    EXPECT_EQ(f[CERT_HOUR], c.hour);
+    EXPECT_EQ(f[CERT_MINUTE], c.minute);
 }
+
+const DateCase kWholeLines[] = {
+    {"start marker", "notBefore=Mar  1 12:00:00 2020 GMT", 2020, 2, 1, 12, 0},
+    {"end marker", "notAfter=Dec 31 23:59:59 2049 GMT", 2049, 11, 31, 23, 59},
+    {"leading zeros", "notAfter=Jan 09 07:05:00 2001 GMT", 2001, 0, 9, 7, 5},
+    {"text before the marker", "prefix notAfter=Jul 14 08:30:45 1999 UTC", 1999, 6, 14, 8, 30},
+    // Both markers: the start marker is looked for first.
+    {"both markers", "notAfter=Feb  2 02:02:00 2002 GMT notBefore=Oct 10 10:10:00 2010 GMT", 2010, 9, 10, 10, 10},
+};
+INSTANTIATE_TEST_SUITE_P(Whole, CertDateLineCase, ::testing::ValuesIn(kWholeLines), RowName());
+
+const DateCase kShortLines[] = {
+    {"marker only", "notAfter=", 0, 0, 0, 0, 0},
+    {"part of the month", "notAfter=Ma", 0, 0, 0, 0, 0},
+    {"part of the day", "notAfter=Apr 2", 0, 3, 2, 0, 0},
+    {"part of the hour", "notAfter=Apr 21 1", 0, 3, 21, 1, 0},
+    {"part of the year", "notAfter=Apr 21 10:00:00 20", 20, 3, 21, 10, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Short, CertDateLineCase, ::testing::ValuesIn(kShortLines), RowName());
 
 TEST_F(CertDateLine, UnknownMonthLeavesTheCallersValue)
 {
     for (const char *line : {"notAfter=mar  1 12:00:00 2020 GMT", "notAfter=Xyz  1 12:00:00 2020 GMT"}) {
+        SCOPED_TRACE(line);
         int32_t f[CERT_FIELDS] = {0, 7, 0, 0, 0};
-        ASSERT_EQ(sal_apc_ParseExpireDays(line, f), 1u);
+        EXPECT_EQ(sal_apc_ParseExpireDays(line, f), 1u);
         EXPECT_EQ(f[CERT_MONTH], 7);
         EXPECT_EQ(f[CERT_YEAR], 2020);
     }
@@ -58,29 +76,6 @@ TEST_F(CertDateLine, WithoutMarkerOrPointerNothingIsTouched)
     EXPECT_EQ(sal_apc_ParseExpireDays("notAfter=Mar  1 12:00:00 2020 GMT", nullptr), 0u);
     const int32_t same[CERT_FIELDS] = {1, 2, 3, 4, 5};
     EXPECT_EQ(memcmp(f, same, sizeof f), 0);
-}
-
-TEST_F(CertDateLine, ShortLinesReadOnlyWhatIsThere)
-{
-    // Fields cut by the end of the text convert what they hold; nothing past the end is read
-    // (the sanitizer build checks that).
-    const DateCase cases[] = {
-        {"notAfter=", 0, 0, 0, 0, 0},
-        {"notAfter=Ma", 0, 0, 0, 0, 0},
-        {"notAfter=Apr 2", 0, 3, 2, 0, 0},
-        {"notAfter=Apr 21 1", 0, 3, 21, 1, 0},
-        {"notAfter=Apr 21 10:00:00 20", 20, 3, 21, 10, 0},
-    };
-    for (const DateCase &c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string exact(c.line); // heap copy: the terminator is the last byte of its block
-        int32_t f[CERT_FIELDS] = {};
-        ASSERT_EQ(sal_apc_ParseExpireDays(exact.c_str(), f), 1u);
-        EXPECT_EQ(f[CERT_YEAR], c.year);
-        EXPECT_EQ(f[CERT_MONTH], c.month);
-        EXPECT_EQ(f[CERT_DAY], c.day);
-        EXPECT_EQ(f[CERT_HOUR], c.hour);
-    }
 }
 
 TEST(MonthTables, HoldTheTwelveAbbreviationsInOrder)

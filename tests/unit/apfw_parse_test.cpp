@@ -233,8 +233,9 @@ TEST(ApfwListing, VerboseLinesParseStrictly)
     };
     for (const auto &c : cases) {
         Entry e;
-        ASSERT_EQ(parse_entry(c.line.c_str(), e), c.ok) << c.line;
-        if (!c.ok)
+        const bool ok = parse_entry(c.line.c_str(), e);
+        EXPECT_EQ(ok, c.ok) << c.line;
+        if (!ok || !c.ok)
             continue;
         EXPECT_EQ(e.type, c.type) << c.line;
         EXPECT_EQ(e.size, c.size) << c.line;

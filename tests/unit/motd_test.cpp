@@ -73,7 +73,7 @@ TEST_F(Banner, NegatedOnlyByNOrNo)
                           {"N", false}, {"non", false}, {"ne", false}, {"banner", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.first);
-        ASSERT_EQ(set("kept"), 0u);
+        EXPECT_EQ(set("kept"), 0u);
         // A non-negated line with no argument word stores nothing.
         Line{{c.first, "banner", "motd"}, {c.negated ? "" : "other"}}.run(cmd_custom_motd_set);
         EXPECT_EQ(stored(), c.negated ? "" : "other");

@@ -1,9 +1,13 @@
 // The PoE commands: value coding, the interface-mode port loop, refusals and user stops.
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "cases.h"
 #include "custom/sal.h"
 #include "fixture.h"
+#include "poe_fields.h"
 #include "poe_controller.h"
 
 namespace {
@@ -36,54 +40,54 @@ protected:
     }
 };
 
+// A port command's word, the request value it sends and the record entry that keeps it.
 struct Coding {
     cmd_handler_fn handler;
     const char *keyword;
     const char *word;
-    uint32_t code;
-    size_t offset;    // of the value in the request
-    uint32_t value;   // sent and kept
-    uint32_t (*kept)(const cfg_poe_record_t &rec, uint32_t lport);
+    const PoeField &field; // its request and its entry
+    size_t offset;         // of the value in the request
+    uint32_t value;        // sent and kept
 };
 
-uint32_t kept_admin(const cfg_poe_record_t &r, uint32_t p) { return r.adminState[p]; }
-uint32_t kept_priority(const cfg_poe_record_t &r, uint32_t p) { return r.priority[p]; }
-uint32_t kept_limit(const cfg_poe_record_t &r, uint32_t p) { return r.powerLimit[p]; }
-uint32_t kept_mode(const cfg_poe_record_t &r, uint32_t p) { return r.classMode[p]; }
+void PrintTo(const Coding &c, std::ostream *os) { *os << c.keyword << " " << c.word; }
 
 const Coding kCodings[] = {
-    {cmd_custom_poe_portAdminEnable_set, "state", "enabled", 1034, 52, 1, kept_admin},
-    {cmd_custom_poe_portAdminEnable_set, "state", "disabled", 1034, 52, 0, kept_admin},
-    {cmd_custom_poe_portPriority_set, "priority", "critical", 1030, 48, 3, kept_priority},
-    {cmd_custom_poe_portPriority_set, "priority", "cr", 1030, 48, 3, kept_priority},
-    {cmd_custom_poe_portPriority_set, "priority", "high", 1030, 48, 2, kept_priority},
-    {cmd_custom_poe_portPriority_set, "priority", "medium", 1030, 48, 1, kept_priority},
-    {cmd_custom_poe_portPriority_set, "priority", "low", 1030, 48, 0, kept_priority},
-    {cmd_custom_poe_portPowerLimit_set, "limit", "31", 1031, 49, 155, kept_limit},
-    {cmd_custom_poe_portPowerLimit_set, "limit", "15", 1031, 49, 75, kept_limit},
-    {cmd_custom_poe_portPowerLimit_set, "limit", "1", 1031, 49, 5, kept_limit},
-    {cmd_custom_poe_limitMode_set, "class-mode", "user-defined", 1032, 50, 2, kept_mode},
-    {cmd_custom_poe_limitMode_set, "class-mode", "class-base", 1032, 50, 1, kept_mode},
+    {cmd_custom_poe_portAdminEnable_set, "state", "enabled", kAdminState, 52, 1},
+    {cmd_custom_poe_portAdminEnable_set, "state", "disabled", kAdminState, 52, 0},
+    {cmd_custom_poe_portPriority_set, "priority", "critical", kPriority, 48, 3},
+    {cmd_custom_poe_portPriority_set, "priority", "cr", kPriority, 48, 3},
+    {cmd_custom_poe_portPriority_set, "priority", "high", kPriority, 48, 2},
+    {cmd_custom_poe_portPriority_set, "priority", "medium", kPriority, 48, 1},
+    {cmd_custom_poe_portPriority_set, "priority", "low", kPriority, 48, 0},
+    {cmd_custom_poe_portPowerLimit_set, "limit", "31", kPowerLimit, 49, 155},
+    {cmd_custom_poe_portPowerLimit_set, "limit", "15", kPowerLimit, 49, 75},
+    {cmd_custom_poe_portPowerLimit_set, "limit", "1", kPowerLimit, 49, 5},
+    {cmd_custom_poe_limitMode_set, "class-mode", "user-defined", kClassMode, 50, 2},
+    {cmd_custom_poe_limitMode_set, "class-mode", "class-base", kClassMode, 50, 1},
 };
 
-TEST_F(PoeCommand, ValueCodingOfEachPortCommand)
+class PoeCommandCoding : public PoeCommand, public ::testing::WithParamInterface<Coding> {};
+
+TEST_P(PoeCommandCoding, ValueCodingOfEachPortCommand)
 {
-    for (const Coding &c : kCodings) {
-        SCOPED_TRACE(testing::Message() << c.keyword << " " << c.word);
-        simhost::reset();
-        // Start from the other end so that a value that was never sent cannot pass.
-        rec().adminState[6] = rec().priority[6] = rec().classMode[6] = 9;
-        rec().powerLimit[6] = 9;
-        simhost::select_ports({6});
-        EXPECT_EQ(poe(c.handler, c.keyword, c.word), 0u);
-        auto reqs = sent(c.code);
-        ASSERT_EQ(reqs.size(), 1u);
-        EXPECT_EQ(reqs[0].req().poePort, 6);
-        EXPECT_EQ(reqs[0].bytes[c.offset], c.value);
-        EXPECT_EQ(c.kept(rec(), 6), c.value);
-        EXPECT_EQ(printed(), "");
-    }
+    const Coding &c = GetParam();
+    // Start from the other end so that a value that was never sent cannot pass.
+    rec().adminState[6] = rec().priority[6] = rec().classMode[6] = 9;
+    rec().powerLimit[6] = 9;
+    simhost::select_ports({6});
+    EXPECT_EQ(poe(c.handler, c.keyword, c.word), 0u);
+    auto reqs = sent(c.field.code);
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].req().poePort, 6);
+    EXPECT_EQ(reqs[0].bytes[c.offset], c.value);
+    EXPECT_EQ(c.field.kept(rec(), 6), c.value);
+    EXPECT_EQ(printed(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(, PoeCommandCoding, ::testing::ValuesIn(kCodings), [](const auto &info) {
+    return case_name(std::string(info.param.keyword) + " " + info.param.word);
+});
 
 TEST_F(PoeCommand, ClassModeSendsTheMatchingClassification)
 {
@@ -170,25 +174,33 @@ TEST_F(PoeCommand, PortCountIsAskedBeforeEachPort)
     EXPECT_EQ(simhost::more_text(), "");
 }
 
-TEST_F(PoeCommand, PowerBudgetUsesTheAllocationSource)
+struct BudgetWord {
+    const char *name; // the word, in watts
+    uint16_t budget;  // in tenths of a watt
+};
+
+class PoeCommandBudget : public PoeCommand, public ::testing::WithParamInterface<BudgetWord> {};
+
+TEST_P(PoeCommandBudget, PowerBudgetUsesTheAllocationSource)
 {
+    const auto [word, budget] = GetParam();
     ASSERT_TRUE(simhost::poe::set_active_source(2));
-    for (auto [word, budget] : {std::pair{"740", 7400}, std::pair{"6", 60}, std::pair{"410", 4100}}) {
-        SCOPED_TRACE(word);
-        simhost::clear_driver_log();
-        EXPECT_EQ(poe(cmd_custom_poe_powerbudget_set, "power-budget", word), 0u);
-        const auto &log = simhost::driver_log();
-        ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[0].code, 1093u);
-        EXPECT_EQ(log[1].code, 1035u);
-        EXPECT_EQ(log[1].req().poeSource, 2);
-        EXPECT_EQ(log[1].req().poeBudget, budget);
-        EXPECT_EQ(log[1].req().poeBudgetAux, 60);
-        EXPECT_EQ(rec().powerBudget, budget);
-        EXPECT_EQ(simhost::poe::source_budget(2), budget);
-    }
+    simhost::clear_driver_log();
+    EXPECT_EQ(poe(cmd_custom_poe_powerbudget_set, "power-budget", word), 0u);
+    const auto &log = simhost::driver_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].code, 1093u);
+    EXPECT_EQ(log[1].code, 1035u);
+    EXPECT_EQ(log[1].req().poeSource, 2);
+    EXPECT_EQ(log[1].req().poeBudget, budget);
+    EXPECT_EQ(log[1].req().poeBudgetAux, 60);
+    EXPECT_EQ(rec().powerBudget, budget);
+    EXPECT_EQ(simhost::poe::source_budget(2), budget);
     EXPECT_EQ(simhost::more_text(), "");
 }
+
+const BudgetWord kBudgetWords[] = {{"740", 7400}, {"6", 60}, {"410", 4100}};
+INSTANTIATE_TEST_SUITE_P(, PoeCommandBudget, ::testing::ValuesIn(kBudgetWords), RowName());
 
 TEST_F(PoeCommand, PowerBudgetFailures)
 {
@@ -213,40 +225,47 @@ TEST_F(PoeCommand, PowerBudgetFailures)
     EXPECT_EQ(simhost::poe::source_budget(0), 3000);
 }
 
-TEST_F(PoeCommand, NegatedLinesRestoreTheDefaults)
+struct NegatedLine {
+    const char *name; // the command's keyword
+    cmd_handler_fn handler;
+    std::vector<std::string> words;
+    uint32_t code;
+    size_t offset;
+    uint32_t value;
+};
+
+const NegatedLine kNegatedLines[] = {
+    {"state", cmd_custom_poe_portAdminEnable_set, {"no", "poe", "state"}, 1034, 52, 1},
+    {"priority", cmd_custom_poe_portPriority_set, {"n", "poe", "priority"}, 1030, 48, 0},
+    {"limit", cmd_custom_poe_portPowerLimit_set, {"no", "poe", "limit"}, 1031, 49, 155},
+    {"class-mode", cmd_custom_poe_limitMode_set, {"no", "poe", "class-mode"}, 1032, 50, 1},
+    {"power-budget", cmd_custom_poe_powerbudget_set, {"no", "poe", "power-budget"}, 1035, 40, 4100},
+};
+
+class PoeCommandNegated : public PoeCommand, public ::testing::WithParamInterface<NegatedLine> {};
+
+TEST_P(PoeCommandNegated, NegatedLinesRestoreTheDefaults)
 {
-    struct Case {
-        cmd_handler_fn handler;
-        std::vector<std::string> words;
-        uint32_t code;
-        size_t offset;
-        uint32_t value;
-    };
-    const Case cases[] = {
-        {cmd_custom_poe_portAdminEnable_set, {"no", "poe", "state"}, 1034, 52, 1},
-        {cmd_custom_poe_portPriority_set, {"n", "poe", "priority"}, 1030, 48, 0},
-        {cmd_custom_poe_portPowerLimit_set, {"no", "poe", "limit"}, 1031, 49, 155},
-        {cmd_custom_poe_limitMode_set, {"no", "poe", "class-mode"}, 1032, 50, 1},
-        {cmd_custom_poe_powerbudget_set, {"no", "poe", "power-budget"}, 1035, 40, 4100},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.words[2]);
-        simhost::reset();
-        simhost::select_ports({7});
-        // Whatever word comes with a negated line, the default is set.
-        Line{c.words, {"disabled"}}.run(c.handler);
-        auto reqs = sent(c.code);
-        ASSERT_EQ(reqs.size(), 1u);
-        uint32_t v = reqs[0].bytes[c.offset];
-        if (c.code == 1035) { // the budget is a 16-bit field in native order
-            uint16_t w;
-            memcpy(&w, &reqs[0].bytes[c.offset], sizeof w);
-            v = w;
-        }
-        EXPECT_EQ(v, c.value);
+    const NegatedLine &c = GetParam();
+    simhost::select_ports({7});
+    // Whatever word comes with a negated line, the default is set.
+    Line{c.words, {"disabled"}}.run(c.handler);
+    auto reqs = sent(c.code);
+    ASSERT_EQ(reqs.size(), 1u);
+    uint32_t v = reqs[0].bytes[c.offset];
+    if (c.code == 1035) { // the budget is a 16-bit field in native order
+        uint16_t w;
+        memcpy(&w, &reqs[0].bytes[c.offset], sizeof w);
+        v = w;
     }
-    // "No" is not a negation: the word decides.
-    simhost::reset();
+    EXPECT_EQ(v, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PoeCommandNegated, ::testing::ValuesIn(kNegatedLines), RowName());
+
+TEST_F(PoeCommand, NoWithACapitalIsNotANegation)
+{
+    // The word decides.
     simhost::select_ports({7});
     Line{{"No", "poe", "state"}, {"disabled"}}.run(cmd_custom_poe_portAdminEnable_set);
     EXPECT_EQ(rec().adminState[7], 0u);

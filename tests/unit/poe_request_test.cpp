@@ -2,10 +2,13 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "cases.h"
 #include "custom/sal.h"
 #include "fixture.h"
+#include "poe_fields.h"
 
 namespace {
 
@@ -45,105 +48,133 @@ protected:
 
 // ---- What each request sends ----
 
-struct Sent {
+// The calls of one request: the driver call and the system function, which sends the same
+// request, ports cut alike; some requests have a system function only.
+struct Calls {
+    std::function<uint32_t()> ioctl; // empty: none
+    std::function<uint32_t()> sal;
+};
+
+// Both functions with the same arguments; they must have the same parameters.
+template <typename Fn, typename... A>
+Calls both(Fn *ioctl, Fn *sal, A... args)
+{
+    return {[=] { return ioctl(args...); }, [=] { return sal(args...); }};
+}
+
+template <typename Fn, typename... A>
+Calls sal_only(Fn *sal, A... args)
+{
+    return {nullptr, [=] { return sal(args...); }};
+}
+
+struct Request {
     const char *name;
-    std::function<uint32_t()> call;
     uint32_t code;
+    Calls calls;
     std::vector<At> fields; // everything else must be zero
 };
 
 uint8_t u8;
 uint16_t u16;
-uint8_t selector;
+uint8_t selector; // the power management query's selector, 0x5A at the start of every case
 
-const std::vector<Sent> &sent_cases()
+// Ports above 255 and values above 8 or 16 bits show where the request cuts them.
+const std::vector<Request> &requests()
 {
-    static const std::vector<Sent> cases = {
-        {"priority", [] { return ioctl_poe_port_priority_config_set(259, 0x102); }, 1030, {{24, 1, 3}, {48, 1, 2}}},
-        {"maxpower", [] { return ioctl_poe_port_maxpower_config_set(7, 0x19B); }, 1031, {{24, 1, 7}, {49, 1, 0x9B}}},
-        {"th type", [] { return ioctl_poe_power_th_type_config_set(47, 2); }, 1032, {{24, 1, 47}, {50, 1, 2}}},
-        {"classification", [] { return ioctl_poe_port_classification_type_config_set(8, 1); }, 1033,
+    static const std::vector<Request> table = {
+        {"priority", 1030, both(ioctl_poe_port_priority_config_set, sal_poe_port_priority_config_set, 259, 0x102),
+         {{24, 1, 3}, {48, 1, 2}}},
+        {"maxpower", 1031, both(ioctl_poe_port_maxpower_config_set, sal_poe_port_maxpower_config_set, 263, 0x19B),
+         {{24, 1, 7}, {49, 1, 0x9B}}},
+        {"th type", 1032, both(ioctl_poe_power_th_type_config_set, sal_poe_power_th_type_config_set, 303, 0x202),
+         {{24, 1, 47}, {50, 1, 2}}},
+        {"classification", 1033,
+         both(ioctl_poe_port_classification_type_config_set, sal_poe_port_classification_type_config_set, 264, 0x101),
          {{24, 1, 8}, {51, 1, 1}}},
-        {"pse enable", [] { return ioctl_poe_port_pse_enable_set(9, 0x101); }, 1034, {{24, 1, 9}, {52, 1, 1}}},
-        {"budget", [] { return ioctl_poe_system_power_source_budget_set(0x102, 70000, 0x1003C); }, 1035,
+        {"pse enable", 1034, both(ioctl_poe_port_pse_enable_set, sal_poe_port_pse_enable_set, 265, 0x101),
+         {{24, 1, 9}, {52, 1, 1}}},
+        {"budget", 1035,
+         both(ioctl_poe_system_power_source_budget_set, sal_poe_system_power_source_budget_set, 0x102, 70000, 0x1003C),
          {{36, 1, 2}, {40, 2, 4464}, {42, 2, 60}}},
-        {"global enable", [] { return ioctl_poe_global_pse_enable_set(0x101); }, 1036, {{60, 1, 1}}},
-        {"class1 tolerance", [] { return sal_poe_system_class1_tolerance_set(0x1FE); }, 1037, {{70, 1, 0xFE}}},
-        {"port reset", [] { return sal_poe_port_reset_set(300, 0x1AB); }, 1038, {{24, 1, 44}, {38, 1, 0xAB}}},
-        {"status", [] { return ioctl_poe_port_status_query_get(259, &u8, &u8, &u8, &u8, &u8, &u8); }, 1092,
+        {"global enable", 1036, both(ioctl_poe_global_pse_enable_set, sal_poe_global_pse_enable_set, 0x101),
+         {{60, 1, 1}}},
+        {"class1 tolerance", 1037, sal_only(sal_poe_system_class1_tolerance_set, 0x1FE), {{70, 1, 0xFE}}},
+        {"port reset", 1038, sal_only(sal_poe_port_reset_set, 300, 0x1AB), {{24, 1, 44}, {38, 1, 0xAB}}},
+        {"status", 1092,
+         both(ioctl_poe_port_status_query_get, sal_poe_port_status_query_get, 259, &u8, &u8, &u8, &u8, &u8, &u8),
          {{24, 1, 3}}},
-        {"allocated", [] { return ioctl_poe_total_power_allocated_query_get(&u16, &u16, &u8, &u8); }, 1093, {}},
-        {"power management",
-         [] {
-             selector = 0x5A;
-             return ioctl_poe_system_power_management_query_get(&selector, &u16, &u16, &u16, &u16);
-         },
-         1094, {{38, 1, 0x5A}}},
-        {"ext config", [] { return ioctl_poe_port_ext_config_query_get(40, &u8, &u8, &u8, &u8, &u8); }, 1095,
-         {{24, 1, 40}}},
-        {"config query", [] { return ioctl_poe_port_config_query_get(41, &u8, &u8, &u8, &u8, &u8, &u8); }, 1096,
-         {{24, 1, 41}}},
-        {"measurements", [] { return ioctl_poe_port_measurements_query_get(42, &u16, &u16, &u16, &u16); }, 1097,
-         {{24, 1, 42}}},
-        {"port config", [] { return ioctl_poe_port_config_get(43, &u8, &u16, &u16, &u16, &u16, &u8); }, 1098,
-         {{24, 1, 43}}},
-        {"global config", [] { return ioctl_poe_global_config_get(&u16, &u16, &u16); }, 1099, {}},
-        // The system functions send the same requests, ports cut alike.
-        {"sal priority", [] { return sal_poe_port_priority_config_set(259, 0x103); }, 1030, {{24, 1, 3}, {48, 1, 3}}},
-        {"sal maxpower", [] { return sal_poe_port_maxpower_config_set(256, 5); }, 1031, {{24, 1, 0}, {49, 1, 5}}},
-        {"sal th type", [] { return sal_poe_power_th_type_config_set(1, 0x201); }, 1032, {{24, 1, 1}, {50, 1, 1}}},
-        {"sal classification", [] { return sal_poe_port_classification_type_config_set(257, 0x100); }, 1033,
-         {{24, 1, 1}}},
-        {"sal pse enable", [] { return sal_poe_port_pse_enable_set(2, 1); }, 1034, {{24, 1, 2}, {52, 1, 1}}},
-        {"sal budget", [] { return sal_poe_system_power_source_budget_set(1, 7400, 60); }, 1035,
-         {{36, 1, 1}, {40, 2, 7400}, {42, 2, 60}}},
-        {"sal global enable", [] { return sal_poe_global_pse_enable_set(1); }, 1036, {{60, 1, 1}}},
-        {"sal status", [] { return sal_poe_port_status_query_get(260, &u8, &u8, &u8, &u8, &u8, &u8); }, 1092,
-         {{24, 1, 4}}},
-        {"sal allocated", [] { return sal_poe_total_power_allocated_query_get(&u16, &u16, &u8, &u8); }, 1093, {}},
-        {"sal power management",
-         [] {
-             selector = 0xA5;
-             return sal_poe_system_power_management_query_get(&selector, &u16, &u16, &u16, &u16);
-         },
-         1094, {{38, 1, 0xA5}}},
-        {"sal ext config", [] { return sal_poe_port_ext_config_query_get(261, &u8, &u8, &u8, &u8, &u8); }, 1095,
+        {"allocated", 1093,
+         both(ioctl_poe_total_power_allocated_query_get, sal_poe_total_power_allocated_query_get, &u16, &u16, &u8, &u8),
+         {}},
+        {"power management", 1094,
+         both(ioctl_poe_system_power_management_query_get, sal_poe_system_power_management_query_get, &selector, &u16,
+              &u16, &u16, &u16),
+         {{38, 1, 0x5A}}},
+        {"ext config", 1095,
+         both(ioctl_poe_port_ext_config_query_get, sal_poe_port_ext_config_query_get, 261, &u8, &u8, &u8, &u8, &u8),
          {{24, 1, 5}}},
-        {"sal config query", [] { return sal_poe_port_config_query_get(262, &u8, &u8, &u8, &u8, &u8, &u8); }, 1096,
+        {"config query", 1096,
+         both(ioctl_poe_port_config_query_get, sal_poe_port_config_query_get, 262, &u8, &u8, &u8, &u8, &u8, &u8),
          {{24, 1, 6}}},
-        {"sal measurements", [] { return sal_poe_port_measurements_query_get(263, &u16, &u16, &u16, &u16); }, 1097,
+        {"measurements", 1097,
+         both(ioctl_poe_port_measurements_query_get, sal_poe_port_measurements_query_get, 263, &u16, &u16, &u16, &u16),
          {{24, 1, 7}}},
-        {"sal port config", [] { return sal_poe_port_config_get(264, &u8, &u16, &u16, &u16, &u16, &u8); }, 1098,
+        {"port config", 1098,
+         both(ioctl_poe_port_config_get, sal_poe_port_config_get, 264, &u8, &u16, &u16, &u16, &u16, &u8),
          {{24, 1, 8}}},
-        {"sal global config", [] { return sal_poe_global_config_get(&u16, &u16, &u16); }, 1099, {}},
+        {"global config", 1099, both(ioctl_poe_global_config_get, sal_poe_global_config_get, &u16, &u16, &u16), {}},
     };
+    return table;
+}
+
+// One case per function of each request: "priority ioctl", "priority sal" ...
+struct Sent {
+    std::string name;
+    const Request *request;
+    std::function<uint32_t()> call;
+};
+
+std::vector<Sent> sent_cases()
+{
+    std::vector<Sent> cases;
+    for (const Request &r : requests()) {
+        if (r.calls.ioctl)
+            cases.push_back({std::string(r.name) + " ioctl", &r, r.calls.ioctl});
+        cases.push_back({std::string(r.name) + " sal", &r, r.calls.sal});
+    }
     return cases;
 }
 
-TEST_F(PoeRequest, EachRequestCarriesOnlyItsFields)
-{
-    for (const Sent &c : sent_cases()) {
-        SCOPED_TRACE(c.name);
-        simhost::reset();
-        c.call();
-        ASSERT_EQ(simhost::driver_log().size(), 1u);
-        EXPECT_EQ(last().code, c.code);
-        Bytes want = expected_bytes(c.fields);
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_EQ(last().bytes[i], want[i]) << "byte " << i;
+class PoeRequestSent : public PoeRequest, public ::testing::WithParamInterface<Sent> {
+protected:
+    void SetUp() override
+    {
+        PoeRequest::SetUp();
+        selector = 0x5A;
     }
+};
+
+TEST_P(PoeRequestSent, EachRequestCarriesOnlyItsFields)
+{
+    const Sent &c = GetParam();
+    c.call();
+    ASSERT_EQ(simhost::driver_log().size(), 1u);
+    EXPECT_EQ(last().code, c.request->code);
+    Bytes want = expected_bytes(c.request->fields);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(last().bytes[i], want[i]) << "byte " << i;
 }
 
-TEST_F(PoeRequest, EveryRequestReturnsTheDriverRefusal)
+TEST_P(PoeRequestSent, EveryRequestReturnsTheDriverRefusal)
 {
-    for (const Sent &c : sent_cases()) {
-        SCOPED_TRACE(c.name);
-        simhost::reset();
-        simhost::fail_driver(c.code, 77);
-        EXPECT_EQ(c.call(), 77u);
-        EXPECT_TRUE(simhost::store_log().empty()); // a refusal never reaches the record
-    }
+    const Sent &c = GetParam();
+    simhost::fail_driver(c.request->code, 77);
+    EXPECT_EQ(c.call(), 77u);
+    EXPECT_TRUE(simhost::store_log().empty()); // a refusal never reaches the record
 }
+
+INSTANTIATE_TEST_SUITE_P(, PoeRequestSent, ::testing::ValuesIn(sent_cases()), RowName());
 
 // ---- What each query answers ----
 
@@ -259,33 +290,33 @@ const std::vector<Answer> &answer_cases()
     return cases;
 }
 
-TEST_F(PoeRequest, QueriesStoreTheirAnswerFieldsInArgumentOrder)
+class PoeRequestAnswer : public PoeRequest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(PoeRequestAnswer, QueriesStoreTheirAnswerFieldsInArgumentOrder)
 {
+    const Answer &c = GetParam();
     simhost::set_driver_stand_in(pattern_driver);
-    for (const Answer &c : answer_cases()) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> out;
-        ASSERT_EQ(c.call(out), 0u);
-        EXPECT_EQ(last().code, c.code);
-        ASSERT_EQ(out.size(), c.outputs.size());
-        for (size_t i = 0; i < out.size(); ++i)
-            EXPECT_EQ(out[i], pattern_at(c.outputs[i].first, c.outputs[i].second)) << "output " << i;
+    std::vector<uint32_t> out;
+    ASSERT_EQ(c.call(out), 0u);
+    EXPECT_EQ(last().code, c.code);
+    ASSERT_EQ(out.size(), c.outputs.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i], pattern_at(c.outputs[i].first, c.outputs[i].second)) << "output " << i;
+}
+
+TEST_P(PoeRequestAnswer, FailedQueriesLeaveEveryOutputAlone)
+{
+    const Answer &c = GetParam();
+    simhost::set_driver_stand_in([](uint32_t code, drv_req_t &req) { return pattern_driver(code, req), 88u; });
+    std::vector<uint32_t> out;
+    EXPECT_EQ(c.call(out), 88u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint32_t untouched = c.outputs[i].second == 1 ? 0xEE : 0xEEEE;
+        EXPECT_EQ(out[i], untouched) << "output " << i;
     }
 }
 
-TEST_F(PoeRequest, FailedQueriesLeaveEveryOutputAlone)
-{
-    simhost::set_driver_stand_in([](uint32_t code, drv_req_t &req) { return pattern_driver(code, req), 88u; });
-    for (const Answer &c : answer_cases()) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> out;
-        EXPECT_EQ(c.call(out), 88u);
-        for (size_t i = 0; i < out.size(); ++i) {
-            uint32_t untouched = c.outputs[i].second == 1 ? 0xEE : 0xEEEE;
-            EXPECT_EQ(out[i], untouched) << "output " << i;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(, PoeRequestAnswer, ::testing::ValuesIn(answer_cases()), RowName());
 
 TEST_F(PoeRequest, ThePowerManagementSelectorIsSentAndAnswered)
 {
@@ -302,49 +333,44 @@ TEST_F(PoeRequest, ThePowerManagementSelectorIsSentAndAnswered)
 
 // ---- Write-through ----
 
-struct Through {
-    const char *name;
-    uint32_t (*set)(uint32_t lport, uint32_t value);
-    uint32_t code;
-    void (*poke)(cfg_poe_record_t &rec, uint32_t lport, uint32_t value); // the entry it keeps
-};
+class PoeRequestField : public PoeRequest, public ::testing::WithParamInterface<PoeField> {};
 
-const Through kThrough[] = {
-    {"priority", sal_poe_port_priority_config_set, 1030,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.priority[p] = v; }},
-    {"maxpower", sal_poe_port_maxpower_config_set, 1031,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.powerLimit[p] = static_cast<uint16_t>(v); }},
-    {"th type", sal_poe_power_th_type_config_set, 1032,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.classMode[p] = v; }},
-    {"pse enable", sal_poe_port_pse_enable_set, 1034,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.adminState[p] = v; }},
-};
-
-TEST_F(PoeRequest, AcceptedPortSettingsReachTheRecordAtTheCutPort)
+TEST_P(PoeRequestField, AcceptedPortSettingsReachTheRecordAtTheCutPort)
 {
-    for (const Through &t : kThrough) {
-        SCOPED_TRACE(t.name);
-        simhost::reset();
-        cfg_poe_record_t expected = rec();
-        uint32_t value = t.code == 1034 ? 0x100 : 0x102; // low bytes 0 and 2: not the factory value
-        t.poke(expected, 3, value & 0xFF);
-        ASSERT_EQ(t.set(259, value), 0u);
-        EXPECT_EQ(last().req().poePort, 3);
-        EXPECT_EQ(memcmp(&rec(), &expected, sizeof expected), 0);
-    }
+    const PoeField &f = GetParam();
+    cfg_poe_record_t expected = rec();
+    uint32_t value = f.code == 1034 ? 0x100 : 0x102; // low bytes 0 and 2: not the factory value
+    f.poke(expected, 3, value & 0xFF);
+    ASSERT_EQ(f.sal_set(259, value), 0u);
+    EXPECT_EQ(last().req().poePort, 3);
+    EXPECT_EQ(memcmp(&rec(), &expected, sizeof expected), 0);
 }
 
-TEST_F(PoeRequest, RefusedSettingsLeaveTheRecordUntouched)
+TEST_P(PoeRequestField, RefusedSettingsLeaveTheRecordUntouched)
 {
-    for (const Through &t : kThrough) {
-        SCOPED_TRACE(t.name);
-        simhost::reset();
-        simhost::fail_driver(t.code, 66);
-        cfg_poe_record_t before = rec();
-        EXPECT_EQ(t.set(3, 2), 66u);
-        EXPECT_EQ(memcmp(&rec(), &before, sizeof before), 0);
-        EXPECT_TRUE(simhost::store_log().empty());
-    }
+    const PoeField &f = GetParam();
+    simhost::fail_driver(f.code, 66);
+    cfg_poe_record_t before = rec();
+    EXPECT_EQ(f.sal_set(3, 2), 66u);
+    EXPECT_EQ(memcmp(&rec(), &before, sizeof before), 0);
+    EXPECT_TRUE(simhost::store_log().empty());
+}
+
+TEST_P(PoeRequestField, AcceptedPortWithoutPoeReportsTheRecordRefusal)
+{
+    // The driver takes port 50; the record has no PoE entry for it.
+    const PoeField &f = GetParam();
+    cfg_poe_record_t before = rec();
+    EXPECT_EQ(f.sal_set(50, 1), 30u);
+    EXPECT_EQ(last().req().poePort, 50);
+    EXPECT_EQ(last().result, 0u);
+    EXPECT_EQ(memcmp(&rec(), &before, sizeof before), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PoeRequestField, ::testing::ValuesIn(kPoeFields), RowName());
+
+TEST_F(PoeRequest, RefusedWholeSwitchSettingsLeaveTheRecordUntouched)
+{
     simhost::fail_driver(1035, 66);
     EXPECT_EQ(sal_poe_system_power_source_budget_set(0, 7400, 60), 66u);
     simhost::fail_driver(1036, 66);
@@ -354,20 +380,9 @@ TEST_F(PoeRequest, RefusedSettingsLeaveTheRecordUntouched)
     EXPECT_TRUE(simhost::store_log().empty());
 }
 
-TEST_F(PoeRequest, AcceptedPortWithoutPoeReportsTheRecordRefusal)
+TEST_F(PoeRequest, StoreFailureAfterTheDriverAcceptedIsReported)
 {
-    // The driver takes port 50; the record has no PoE entry for it.
-    for (const Through &t : kThrough) {
-        SCOPED_TRACE(t.name);
-        simhost::reset();
-        cfg_poe_record_t before = rec();
-        EXPECT_EQ(t.set(50, 1), 30u);
-        EXPECT_EQ(last().req().poePort, 50);
-        EXPECT_EQ(last().result, 0u);
-        EXPECT_EQ(memcmp(&rec(), &before, sizeof before), 0);
-    }
-    // A store failure after the driver accepted: the driver has the value, the record not.
-    simhost::reset();
+    // The driver has the value, the record not.
     simhost::fail_store_open(CFG_ID_POE, 61);
     EXPECT_EQ(sal_poe_port_priority_config_set(4, 3), 61u);
     EXPECT_EQ(last().result, 0u);

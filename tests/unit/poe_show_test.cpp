@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "cases.h"
 #include "custom/sal.h"
 #include "fixture.h"
 #include "poe_controller.h"
@@ -157,22 +158,32 @@ TEST_F(PoeShow, StopAtEveryTextEndsWithZero)
     EXPECT_EQ(show(), 0u);
 }
 
-TEST_F(PoeShow, TableStopsEightPortsShortAndAt48)
+struct Listed {
+    const char *name;
+    uint32_t ports, listed;
+};
+
+const Listed kListed[] = {
+    {"60 ports", 60, 48}, {"16 ports", 16, 8}, {"56 ports", 56, 48}, {"8 ports", 8, 0},
+};
+
+class PoeShowPorts : public PoeShow, public ::testing::WithParamInterface<Listed> {};
+
+TEST_P(PoeShowPorts, TableStopsEightPortsShortAndAt48)
 {
-    for (auto [ports, listed] : {std::pair{60u, 48u}, std::pair{16u, 8u}, std::pair{56u, 48u}, std::pair{8u, 0u}}) {
-        SCOPED_TRACE(ports);
-        simhost::reset();
-        simhost::set_port_count(ports);
-        ASSERT_EQ(show(), 0u);
-        std::vector<uint32_t> asked;
-        for (const auto &r : simhost::driver_log())
-            if (r.code == DRV_POE_PORT_CONFIG_GET)
-                asked.push_back(r.req().poePort);
-        ASSERT_EQ(asked.size(), listed);
-        for (uint32_t p = 0; p < listed; ++p)
-            EXPECT_EQ(asked[p], p);
-    }
+    const Listed &c = GetParam();
+    simhost::set_port_count(c.ports);
+    ASSERT_EQ(show(), 0u);
+    std::vector<uint32_t> asked;
+    for (const auto &r : simhost::driver_log())
+        if (r.code == DRV_POE_PORT_CONFIG_GET)
+            asked.push_back(r.req().poePort);
+    ASSERT_EQ(asked.size(), c.listed);
+    for (uint32_t p = 0; p < c.listed; ++p)
+        EXPECT_EQ(asked[p], p);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PoeShowPorts, ::testing::ValuesIn(kListed), RowName());
 
 TEST_F(PoeShow, UnreadableRecordShowsZeroSettings)
 {

@@ -1,7 +1,9 @@
 // The PoE record accessors: port checks, value widths, whole-switch settings and store faults.
 #include <cstring>
 
+#include "cases.h"
 #include "fixture.h"
+#include "poe_fields.h"
 
 namespace {
 
@@ -10,39 +12,21 @@ protected:
     static cfg_poe_record_t &rec() { return simhost::record<cfg_poe_record_t>(CFG_ID_POE); }
 };
 
-// One per-port field with its two accessors.
-struct Field {
-    const char *name;
-    uint32_t (*set)(uint32_t, uint32_t);
-    uint32_t (*get)(uint32_t, uint8_t *);
-    void (*poke)(cfg_poe_record_t &rec, uint32_t lport, uint32_t value); // the entry written directly
-};
+class PoeStoreField : public PoeStore, public ::testing::WithParamInterface<PoeField> {};
 
-const Field kFields[] = {
-    {"classMode", cfg_kv_poe_class_set, cfg_kv_poe_class_get,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.classMode[p] = v; }},
-    {"powerLimit", cfg_kv_poe_limit_set, cfg_kv_poe_limit_get,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.powerLimit[p] = static_cast<uint16_t>(v); }},
-    {"priority", cfg_kv_poe_priority_set, cfg_kv_poe_priority_get,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.priority[p] = v; }},
-    {"adminState", cfg_kv_poe_adminstate_set, cfg_kv_poe_adminstate_get,
-     [](cfg_poe_record_t &r, uint32_t p, uint32_t v) { r.adminState[p] = v; }},
-};
-
-TEST_F(PoeStore, EachAccessorPairOwnsOneField)
+TEST_P(PoeStoreField, EachAccessorPairOwnsOneField)
 {
-    for (const Field &f : kFields) {
-        SCOPED_TRACE(f.name);
-        simhost::reset();
-        cfg_poe_record_t expected = rec();
-        f.poke(expected, 5, 0xF7);
-        ASSERT_EQ(f.set(5, 0x1F7), 0u); // the low 8 bits, zero-extended
-        EXPECT_EQ(memcmp(&rec(), &expected, sizeof expected), 0);
-        uint8_t out = 0;
-        ASSERT_EQ(f.get(5, &out), 0u);
-        EXPECT_EQ(out, 0xF7);
-    }
+    const PoeField &f = GetParam();
+    cfg_poe_record_t expected = rec();
+    f.poke(expected, 5, 0xF7);
+    ASSERT_EQ(f.set(5, 0x1F7), 0u); // the low 8 bits, zero-extended
+    EXPECT_EQ(memcmp(&rec(), &expected, sizeof expected), 0);
+    uint8_t out = 0;
+    ASSERT_EQ(f.get(5, &out), 0u);
+    EXPECT_EQ(out, 0xF7);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PoeStoreField, ::testing::ValuesIn(kPoeFields), RowName());
 
 TEST_F(PoeStore, ClassSetKeepsTheLowByte)
 {
@@ -54,52 +38,63 @@ TEST_F(PoeStore, ClassSetKeepsTheLowByte)
     EXPECT_EQ(out, 0x34);
 }
 
-TEST_F(PoeStore, PortCheck)
+struct PortCase {
+    const char *name;
+    uint32_t ports, lport, rc;
+};
+
+class PoeStorePort : public PoeStore, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PoeStorePort, PortCheck)
 {
-    struct Case {
-        uint32_t ports, lport, rc;
-    };
-    const Case cases[] = {
-        {56, 0, 0}, {56, 47, 0}, {56, 48, 30}, {56, 56, 30}, {60, 48, 30}, {40, 39, 0}, {40, 40, 30}, {256, 255, 30},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "N " << c.ports << " port " << c.lport);
-        simhost::reset();
-        simhost::set_port_count(c.ports);
-        for (const Field &f : kFields) {
-            uint8_t out = 0xAA;
-            EXPECT_EQ(f.set(c.lport, 0), c.rc) << f.name;
-            EXPECT_EQ(f.get(c.lport, &out), c.rc) << f.name;
-            if (c.rc != 0) {
-                EXPECT_EQ(out, 0xAA) << f.name;
-            }
+    const PortCase &c = GetParam();
+    simhost::set_port_count(c.ports);
+    for (const PoeField &f : kPoeFields) {
+        uint8_t out = 0xAA;
+        EXPECT_EQ(f.set(c.lport, 0), c.rc) << f.name;
+        EXPECT_EQ(f.get(c.lport, &out), c.rc) << f.name;
+        if (c.rc != 0) {
+            EXPECT_EQ(out, 0xAA) << f.name;
         }
-        // A refused port opens nothing.
-        EXPECT_EQ(simhost::store_log().size(), c.rc == 0 ? 16u : 0u);
+    }
+    // A refused port opens nothing.
+    EXPECT_EQ(simhost::store_log().size(), c.rc == 0 ? 16u : 0u);
+}
+
+const PortCase kPortCases[] = {
+    {"56 ports, first", 56, 0, 0},   {"56 ports, last PoE", 56, 47, 0}, {"56 ports, first uplink", 56, 48, 30},
+    {"56 ports, beyond", 56, 56, 30}, {"60 ports, port 48", 60, 48, 30}, {"40 ports, last", 40, 39, 0},
+    {"40 ports, beyond", 40, 40, 30}, {"256 ports, port 255", 256, 255, 30},
+};
+INSTANTIATE_TEST_SUITE_P(, PoeStorePort, ::testing::ValuesIn(kPortCases), RowName());
+
+struct ConfigCase {
+    const char *name;
+    uint32_t ports, setUpTo; // ports 0 .. setUpTo - 1 change
+};
+
+class PoeStorePortCount : public PoeStore, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(PoeStorePortCount, ConfigSetCoversThePoePortsBeforeTheLastEight)
+{
+    const ConfigCase &c = GetParam();
+    simhost::set_port_count(c.ports);
+    cfg_poe_record_t before = rec();
+    ASSERT_EQ(cfg_kv_poe_config_set(70000, 258, 0x19B, 3, 0), 0u);
+    EXPECT_EQ(rec().powerBudget, 4464); // 70000 cut to 16 bits
+    for (uint32_t p = 0; p < CFG_POE_ENTRIES; ++p) {
+        bool set = p < c.setUpTo;
+        ASSERT_EQ(rec().classMode[p], set ? 2u : before.classMode[p]) << p;
+        ASSERT_EQ(rec().powerLimit[p], set ? 0x9B : before.powerLimit[p]) << p;
+        ASSERT_EQ(rec().priority[p], set ? 3u : before.priority[p]) << p;
+        ASSERT_EQ(rec().adminState[p], set ? 0u : before.adminState[p]) << p;
     }
 }
 
-TEST_F(PoeStore, ConfigSetCoversThePoePortsBeforeTheLastEight)
-{
-    struct Case {
-        uint32_t ports, setUpTo; // ports 0 .. setUpTo - 1 change
-    };
-    for (Case c : {Case{32, 24}, Case{60, 48}, Case{56, 48}, Case{8, 0}, Case{3, 0}}) {
-        SCOPED_TRACE(c.ports);
-        simhost::reset();
-        simhost::set_port_count(c.ports);
-        cfg_poe_record_t before = rec();
-        ASSERT_EQ(cfg_kv_poe_config_set(70000, 258, 0x19B, 3, 0), 0u);
-        EXPECT_EQ(rec().powerBudget, 4464); // 70000 cut to 16 bits
-        for (uint32_t p = 0; p < CFG_POE_ENTRIES; ++p) {
-            bool set = p < c.setUpTo;
-            ASSERT_EQ(rec().classMode[p], set ? 2u : before.classMode[p]) << p;
-            ASSERT_EQ(rec().powerLimit[p], set ? 0x9B : before.powerLimit[p]) << p;
-            ASSERT_EQ(rec().priority[p], set ? 3u : before.priority[p]) << p;
-            ASSERT_EQ(rec().adminState[p], set ? 0u : before.adminState[p]) << p;
-        }
-    }
-}
+const ConfigCase kConfigCases[] = {
+    {"32 ports", 32, 24}, {"60 ports", 60, 48}, {"56 ports", 56, 48}, {"8 ports", 8, 0}, {"3 ports", 3, 0},
+};
+INSTANTIATE_TEST_SUITE_P(, PoeStorePortCount, ::testing::ValuesIn(kConfigCases), RowName());
 
 TEST_F(PoeStore, GlobalAdminSetsAllPoePortsWhateverTheCount)
 {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "apc_support.h"
+#include "cases.h"
 
 namespace {
 
@@ -62,31 +63,35 @@ TEST_F(CertValidity, ReadsTheToolsTwoLinesAndLeavesNoScratchFile)
     EXPECT_FALSE(sandbox::exists("/tmp/CertExpire." + std::to_string(getpid())));
 }
 
-TEST_F(CertValidity, DaysLeftAndFlagFollowTheValidityPeriod)
+struct ValidityCase {
+    const char *name;
+    long start, end;
+    int32_t days;
+    uint32_t invalid;
+};
+
+const ValidityCase kValidity[] = {
+    {"end 36 hours away", -kDay, 36 * kHour, 1, 0},
+    {"end 36 hours past", -10 * kDay, -36 * kHour, -1, 1},
+    {"end 12 hours past", -10 * kDay, -12 * kHour, 0, 1},
+    {"end 5 days away", -kDay, 5 * kDay + kHour, 5, 0},
+    {"start in the future", kDay, 10 * kDay + kHour, 10, 1},
+};
+
+class CertValidityPeriod : public CertValidity, public ::testing::WithParamInterface<ValidityCase> {};
+
+TEST_P(CertValidityPeriod, DaysLeftAndFlagFollowTheValidityPeriod)
 {
-    struct Case {
-        const char *what;
-        long start, end;
-        int32_t days;
-        uint32_t invalid;
-    };
-    const Case cases[] = {
-        {"end 36 hours away", -kDay, 36 * kHour, 1, 0},
-        {"end 36 hours past", -10 * kDay, -36 * kHour, -1, 1},
-        {"end 12 hours past", -10 * kDay, -12 * kHour, 0, 1},
-        {"end 5 days away", -kDay, 5 * kDay + kHour, 5, 0},
-        {"start in the future", kDay, 10 * kDay + kHour, 10, 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        issue(c.start, c.end);
-        int32_t days = 999;
-        uint32_t invalid = 999;
-        ASSERT_EQ(sal_apc_GetCertValidDays(&days, &invalid), 1u);
-        EXPECT_EQ(days, c.days);
-        EXPECT_EQ(invalid, c.invalid);
-    }
+    const ValidityCase &c = GetParam();
+    issue(c.start, c.end);
+    int32_t days = 999;
+    uint32_t invalid = 999;
+    ASSERT_EQ(sal_apc_GetCertValidDays(&days, &invalid), 1u);
+    EXPECT_EQ(days, c.days);
+    EXPECT_EQ(invalid, c.invalid);
 }
+
+INSTANTIATE_TEST_SUITE_P(, CertValidityPeriod, ::testing::ValuesIn(kValidity), RowName());
 
 TEST_F(CertValidity, NoAnswerLeavesTheOutputsAlone)
 {

@@ -25,6 +25,8 @@
 #include <sys/user.h>
 #include <unistd.h>
 
+#include "capture.h"
+#include "cases.h"
 #include "custom/sal.h"
 #include "sandbox.h"
 
@@ -42,6 +44,11 @@ const std::string kUp = "/tmp/up/";
 uint32_t save(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save(p.c_str(), n, r); }
 uint32_t bin1(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin1(p.c_str(), n, r); }
 uint32_t bin2(const std::string &p, const char *n, sal_apc_ap_fw_info_t *r) { return sal_apc_ap_fw_save_bin2(p.c_str(), n, r); }
+
+using Names = std::vector<std::string>;
+
+// The five parts of a store record.
+Names parts_of(const sal_apc_ap_fw_info_t &r) { return {r.part1, r.part2, r.part3, r.part4, r.part5}; }
 
 // ---- files and trees ----
 
@@ -208,23 +215,6 @@ void fake_tool(const std::string &tool, const std::string &script)
 void record_tar() { fake_tool("tar", "echo \"$*\" >> " + kFakeBin + "/tar.log\nexec /bin/tar \"$@\"\n"); }
 bool tar_unpacked() { return read_file(kFakeBin + "/tar.log").find("-zxvf") != std::string::npos; }
 
-// What fn wrote on standard error: the library's one-line reasons and the tools' messages.
-std::string stderr_of(const std::function<void()> &fn)
-{
-    const std::string file = kFakeBin + "/stderr";
-    fs::create_directories(kFakeBin);
-    fflush(stderr);
-    int saved = dup(2);
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, 2);
-    close(fd);
-    fn();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    return read_file(file);
-}
-
 // A tmpfs of its own over path, to fill up; removed with the object.
 class SmallFs {
 public:
@@ -265,15 +255,12 @@ StatFs stat_fs(const std::string &path)
     return {uint64_t{v.f_bavail} * v.f_frsize, v.f_favail, v.f_files - v.f_ffree};
 }
 
-class FwStore : public ::testing::Test {
+class FwStore : public sandbox::SandboxTest {
 protected:
     void SetUp() override
     {
-        fs::remove_all(kStore);
-        fs::remove_all(kUp);
+        SandboxTest::SetUp();
         fs::remove_all(kFakeBin);
-        sandbox::clear_log("apheader");
-        sandbox::clear_log("wum");
         memset(&rec_, 0, sizeof rec_);
         strcpy(rec_.file_name, "untouched");
         const char *path = getenv("PATH");
@@ -318,11 +305,7 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
     EXPECT_EQ(read_file(b + "/.md5"), md5sum_line(b + "/fw.bin"));
     EXPECT_FALSE(exists(up));
 
-    EXPECT_STREQ(rec_.part1, "A");
-    EXPECT_STREQ(rec_.part2, "model");
-    EXPECT_STREQ(rec_.part3, "v1.2");
-    EXPECT_STREQ(rec_.part4, "c7");
-    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_EQ(parts_of(rec_), (Names{"A", "model", "v1.2", "c7", "ext"}));
     EXPECT_STREQ(rec_.file_name, "untouched");
     EXPECT_EQ(rec_.size, st.st_size);
     EXPECT_EQ(std::string(rec_.time_text), std::to_string(st.st_atime));
@@ -335,46 +318,49 @@ TEST_F(FwStore, HeaderWithTwoTargetsFilesOnceLinksOnceAndFillsTheRecord)
 }
 
 struct HeaderCase {
+    const char *name;
     std::string header;
     const char *dir; // null: rejected
-    const char *why;
 };
 
-TEST_F(FwStore, HeaderFieldsFlagAndNamesDecideAcceptance)
+const HeaderCase kHeaderCases[] = {
+    {"five fields without a line end", "A-m-1-2-e", "A-m-v1-c2-e"},
+    {"the line end stays in the fifth field", "A-m-1-2-e\n", nullptr},
+    {"four fields", "A-m-1-2", nullptr},
+    {"one-letter flag other than Y", "A-m-1-2-e-sum-N", nullptr},
+    {"one-letter flag other than Y, more fields", "A-m-1-2-e-sum-N-more\n", nullptr},
+    {"flag Y", "A-m-1-2-e-sum-Y", "A-m-v1-c2-e"},
+    {"longer flag", "A-m-1-2-e-sum-Yes", "A-m-v1-c2-e"},
+    {"flag as last field with its line end", "A-m-1-2-e-sum-N\n", "A-m-v1-c2-e"},
+    {"separator runs and ignored fields", "--A--m-1-2-e-sum-Y-x-y\n", "A-m-v1-c2-e"},
+    {"part of 32 characters", "A-" + std::string(32, 'p') + "-1-2-e", nullptr},
+    {"31 characters, 32 with the v", "A-m-" + std::string(31, '1') + "-2-e", nullptr},
+    {"slash in a target", "A/x-m-1-2-e", nullptr},
+    {"slash and dot-dot in the second target", "A,../x-m-1-2-e", nullptr},
+    {"dot-dot target", "..-m-1-2-e", nullptr},
+    {"target beginning with a dot: never listed", ".x-m-1-2-e", nullptr},
+    {"second target beginning with a dot", "A,.x-m-1-2-e", nullptr},
+};
+
+class FwStoreHeader : public FwStore, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(FwStoreHeader, HeaderFieldsFlagAndNamesDecideAcceptance)
 {
-    const HeaderCase cases[] = {
-        {"A-m-1-2-e", "A-m-v1-c2-e", "five fields without a line end"},
-        {"A-m-1-2-e\n", nullptr, "the line end stays in the fifth field"},
-        {"A-m-1-2", nullptr, "four fields"},
-        {"A-m-1-2-e-sum-N", nullptr, "one-letter flag other than Y"},
-        {"A-m-1-2-e-sum-N-more\n", nullptr, "one-letter flag other than Y, more fields"},
-        {"A-m-1-2-e-sum-Y", "A-m-v1-c2-e", "flag Y"},
-        {"A-m-1-2-e-sum-Yes", "A-m-v1-c2-e", "longer flag"},
-        {"A-m-1-2-e-sum-N\n", "A-m-v1-c2-e", "flag as last field with its line end"},
-        {"--A--m-1-2-e-sum-Y-x-y\n", "A-m-v1-c2-e", "separator runs and ignored fields"},
-        {"A-" + std::string(32, 'p') + "-1-2-e", nullptr, "part of 32 characters"},
-        {"A-m-" + std::string(31, '1') + "-2-e", nullptr, "31 characters, 32 with the v"},
-        {"A/x-m-1-2-e", nullptr, "slash in a target"},
-        {"A,../x-m-1-2-e", nullptr, "slash and dot-dot in the second target"},
-        {"..-m-1-2-e", nullptr, "dot-dot target"},
-        {".x-m-1-2-e", nullptr, "target beginning with a dot: never listed"},
-        {"A,.x-m-1-2-e", nullptr, "second target beginning with a dot"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        Tree before = previous();
-        std::string up = image("h.img", c.header);
-        uint32_t rc = bin2(up, "fw.bin", nullptr);
-        if (c.dir == nullptr) {
-            EXPECT_EQ(rc, REJECTED);
-            EXPECT_EQ(tree(kStore), before);
-            EXPECT_TRUE(exists(up)); // the format routine leaves it; the upload call removes it
-        } else {
-            EXPECT_EQ(rc, 0u);
-            EXPECT_EQ(store_dirs(), std::vector<std::string>{c.dir});
-        }
+    const HeaderCase &c = GetParam();
+    Tree before = previous();
+    std::string up = image("h.img", c.header);
+    uint32_t rc = bin2(up, "fw.bin", nullptr);
+    if (c.dir == nullptr) {
+        EXPECT_EQ(rc, REJECTED);
+        EXPECT_EQ(tree(kStore), before);
+        EXPECT_TRUE(exists(up)); // the format routine leaves it; the upload call removes it
+    } else {
+        EXPECT_EQ(rc, 0u);
+        EXPECT_EQ(store_dirs(), std::vector<std::string>{c.dir});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreHeader, ::testing::ValuesIn(kHeaderCases), RowName());
 
 TEST_F(FwStore, TargetListOfOnlyCommasIsFiledOnceUnderTheWholeList)
 {
@@ -467,53 +453,63 @@ TEST_F(FwStore, ArchiveWithChecksumsIsVerifiedAndFiled)
     EXPECT_FALSE(exists(up));
     EXPECT_FALSE(exists("/tmp/apfw_untar"));
     EXPECT_FALSE(exists("/tmp/apfw_md5"));
-    EXPECT_STREQ(rec_.part1, "T1");
-    EXPECT_STREQ(rec_.part2, "model");
-    EXPECT_STREQ(rec_.part3, "2.1");
-    EXPECT_STREQ(rec_.part4, "c9");
-    EXPECT_STREQ(rec_.part5, "ext");
+    EXPECT_EQ(parts_of(rec_), (Names{"T1", "model", "2.1", "c9", "ext"}));
     EXPECT_STREQ(rec_.file_name, "untouched");
     EXPECT_EQ(rec_.size, static_cast<int32_t>(fs::file_size(file)));
     EXPECT_EQ(std::string(rec_.md5), md5_of(file));
     EXPECT_EQ(sandbox::invocations("apheader").size(), 1u); // header format tried first
 }
 
-TEST_F(FwStore, ArchiveChecksumsMustMatchExactly)
+// The checksums an md5sums file may hold, taken with the real md5sum inside the sandbox.
+struct Sums {
+    std::string good, upper, other, part; // of fw.bin, in upper case, of other text, of dir/part.bin
+};
+
+struct SumsCase {
+    const char *name;
+    std::function<std::string(const Sums &)> sums;
+    bool ok;
+};
+
+const SumsCase kSumsCases[] = {
+    {"right checksum", [](const Sums &m) { return "fw.bin:" + m.good + "\n"; }, true},
+    {"upper-case checksum", [](const Sums &m) { return "fw.bin:" + m.upper + "\n"; }, true},
+    {"blank and nameless lines skipped", [](const Sums &m) { return "\n:" + m.other + "\nfw.bin:" + m.good + "\n\n"; },
+     true},
+    {"entry in a directory", [](const Sums &m) { return "fw.bin:" + m.good + "\ndir/part.bin:" + m.part + "\n"; },
+     true},
+    {"wrong checksum", [](const Sums &m) { return "fw.bin:" + m.other + "\n"; }, false},
+    {"one-character checksum", [](const Sums &m) { return "fw.bin:" + m.good.substr(0, 1) + "\n"; }, false},
+    {"part of the checksum", [](const Sums &m) { return "fw.bin:" + m.good.substr(4, 20) + "\n"; }, false},
+    {"no checksum", [](const Sums &) { return std::string("fw.bin:\n"); }, false},
+    {"no colon", [](const Sums &) { return std::string("fw.bin\n"); }, false},
+    {"entry not in the archive", [](const Sums &m) { return "fw.bin:" + m.good + "\nmissing.bin:" + m.good + "\n"; },
+     false},
+    {"a directory", [](const Sums &m) { return "dir:" + m.good + "\n"; }, false},
+};
+
+class FwStoreSums : public FwStore, public ::testing::WithParamInterface<SumsCase> {};
+
+TEST_P(FwStoreSums, ArchiveChecksumsMustMatchExactly)
 {
-    const std::string good = md5_text(kPayload), other = md5_text("other");
-    std::string upper = good;
-    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-    struct Case {
-        std::string sums;
-        bool ok;
-        const char *why;
-    } const cases[] = {
-        {"fw.bin:" + good + "\n", true, "right checksum"},
-        {"fw.bin:" + upper + "\n", true, "upper-case checksum"},
-        {"\n:" + other + "\nfw.bin:" + good + "\n\n", true, "blank and nameless lines skipped"},
-        {"fw.bin:" + good + "\ndir/part.bin:" + md5_text("part") + "\n", true, "entry in a directory"},
-        {"fw.bin:" + other + "\n", false, "wrong checksum"},
-        {"fw.bin:" + good.substr(0, 1) + "\n", false, "one-character checksum"},
-        {"fw.bin:" + good.substr(4, 20) + "\n", false, "part of the checksum"},
-        {"fw.bin:\n", false, "no checksum"},
-        {"fw.bin\n", false, "no colon"},
-        {"fw.bin:" + good + "\nmissing.bin:" + good + "\n", false, "entry not in the archive"},
-        {"dir:" + good + "\n", false, "a directory"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        Tree before = previous();
-        std::string up = archive("c.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"dir/part.bin", "part"}, {"md5sums", c.sums}});
-        EXPECT_EQ(save(up, "fw.tgz", nullptr), c.ok ? 0u : REJECTED);
-        if (c.ok)
-            EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
-        else
-            EXPECT_EQ(tree(kStore), before);
-        EXPECT_FALSE(exists(up));
-        EXPECT_FALSE(exists("/tmp/apfw_untar"));
-        EXPECT_FALSE(exists("/tmp/apfw_md5"));
-    }
+    Sums m{md5_text(kPayload), "", md5_text("other"), md5_text("part")};
+    m.upper = m.good;
+    std::transform(m.upper.begin(), m.upper.end(), m.upper.begin(), ::toupper);
+    const SumsCase &c = GetParam();
+    Tree before = previous();
+    std::string up =
+        archive("c.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}, {"dir/part.bin", "part"}, {"md5sums", c.sums(m)}});
+    EXPECT_EQ(save(up, "fw.tgz", nullptr), c.ok ? 0u : REJECTED);
+    if (c.ok)
+        EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
+    else
+        EXPECT_EQ(tree(kStore), before);
+    EXPECT_FALSE(exists(up));
+    EXPECT_FALSE(exists("/tmp/apfw_untar"));
+    EXPECT_FALSE(exists("/tmp/apfw_md5"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreSums, ::testing::ValuesIn(kSumsCases), RowName());
 
 TEST_F(FwStore, ArchiveWithoutChecksumsIsFiledUnverified)
 {
@@ -582,58 +578,101 @@ TEST_F(FwStore, ARefusedUploadSaysWhyInOneLine)
     }
 }
 
-TEST_F(FwStore, HostileArchivesChangeNothingOutsideTheStore)
+// The entries hostile archives are made of: FWINFO, fw.bin, md5sums with its checksum, and
+// the checksum line of a file outside the store (taken inside the sandbox).
+struct Entries {
+    RawEntry info, fw, md5s;
+    std::string outside_sum;
+};
+
+Entries entries()
 {
+    return {{kFwinfo, '0', ""}, {"fw.bin", '0', kPayload}, {"md5sums", '0', "fw.bin:" + md5_text(kPayload) + "\n"},
+            md5_text("outside\n")};
+}
+
+// Refused from the listing, before anything is unpacked, unless only "md5sums" itself can
+// show the fault; each says so in one line.
+using Raw = std::vector<RawEntry>;
+
+struct HostileCase {
+    const char *name;
+    std::function<Raw(const Entries &)> entries;
+    const char *says;
+    bool unpacked = false;
+};
+
+const HostileCase kHostileCases[] = {
+    {"absolute name", [](const Entries &p) { return Raw{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}, p.md5s}; },
+     "archive refused: tar: removing leading '/'"},
+    {"parent name", [](const Entries &p) { return Raw{p.info, p.fw, {"../outside/up", '0', "x"}, p.md5s}; },
+     "archive refused: tar: removing leading '../'"},
+    {"parent inside a name",
+     [](const Entries &p) { return Raw{p.info, p.fw, {"a/../../outside/up", '0', "x"}, p.md5s}; },
+     "archive refused: tar: removing"},
+    {"absolute link, then through it",
+     [](const Entries &p) {
+         return Raw{p.info, p.fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, p.md5s};
+     },
+     "entry refused: l\n"},
+    {"relative link out",
+     [](const Entries &p) {
+         return Raw{p.info, p.fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, p.md5s};
+     },
+     "entry refused: l\n"},
+    {"hard link out", [](const Entries &p) { return Raw{p.info, p.fw, {"h", '1', "../outside/file"}, p.md5s}; },
+     "entry refused: h\n"},
+    {"absolute hard link",
+     [](const Entries &p) { return Raw{p.info, p.fw, {"h", '1', "/tmp/outside/file"}, p.md5s}; },
+     "entry refused: h\n"},
+    {"md5sums is a pipe", [](const Entries &p) { return Raw{p.info, p.fw, {"md5sums", '6', ""}}; },
+     "entry refused: md5sums\n"},
+    {"a device", [](const Entries &p) { return Raw{p.info, p.fw, {"dev", '3', ""}, p.md5s}; },
+     "entry refused: dev\n"},
+    {"md5sums names a file outside",
+     [](const Entries &p) {
+         return Raw{p.info, p.fw, {"md5sums", '0', "../outside/file:" + p.outside_sum + "\n"}};
+     },
+     "bad md5sums line: ../outside/file:", true},
+    {"md5sums names an absolute path",
+     [](const Entries &p) {
+         return Raw{p.info, p.fw, {"md5sums", '0', "/tmp/outside/file:" + p.outside_sum + "\n"}};
+     },
+     "bad md5sums line: /tmp/outside/file:", true},
+    {"absolute name, no md5sums",
+     [](const Entries &p) { return Raw{p.info, p.fw, {"/tmp/outside/abs", '0', "x"}}; },
+     "archive refused: tar: removing"},
+};
+
+class FwStoreHostile : public FwStore, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(FwStoreHostile, HostileArchivesChangeNothingOutsideTheStore)
+{
+    const HostileCase &c = GetParam();
     fs::create_directories("/tmp/outside");
     write_file("/tmp/outside/file", "outside\n");
-    const std::string sums = "md5sums";
-    const std::string sum_line = "fw.bin:" + md5_text(kPayload) + "\n";
-    const RawEntry info{kFwinfo, '0', ""}, fw{"fw.bin", '0', kPayload}, md5s{sums, '0', sum_line};
-    // Refused from the listing, before anything is unpacked, unless only "md5sums" itself
-    // can show the fault; each says so in one line.
-    struct Case {
-        std::vector<RawEntry> entries;
-        const char *why;
-        const char *says;
-        bool unpacked = false;
-    } const cases[] = {
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}, md5s}, "absolute name", "archive refused: tar: removing leading '/'"},
-        {{info, fw, {"../outside/up", '0', "x"}, md5s}, "parent name", "archive refused: tar: removing leading '../'"},
-        {{info, fw, {"a/../../outside/up", '0', "x"}, md5s}, "parent inside a name", "archive refused: tar: removing"},
-        {{info, fw, {"l", '2', "/tmp/outside"}, {"l/via", '0', "x"}, md5s}, "absolute link, then through it",
-         "entry refused: l\n"},
-        {{info, fw, {"l", '2', "../outside"}, {"l/via", '0', "x"}, md5s}, "relative link out", "entry refused: l\n"},
-        {{info, fw, {"h", '1', "../outside/file"}, md5s}, "hard link out", "entry refused: h\n"},
-        {{info, fw, {"h", '1', "/tmp/outside/file"}, md5s}, "absolute hard link", "entry refused: h\n"},
-        {{info, fw, {sums, '6', ""}}, "md5sums is a pipe", "entry refused: md5sums\n"},
-        {{info, fw, {"dev", '3', ""}, md5s}, "a device", "entry refused: dev\n"},
-        {{info, fw, {sums, '0', "../outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names a file outside",
-         "bad md5sums line: ../outside/file:", true},
-        {{info, fw, {sums, '0', "/tmp/outside/file:" + md5_text("outside\n") + "\n"}}, "md5sums names an absolute path",
-         "bad md5sums line: /tmp/outside/file:", true},
-        {{info, fw, {"/tmp/outside/abs", '0', "x"}}, "absolute name, no md5sums", "archive refused: tar: removing"},
-    };
+    const std::vector<RawEntry> made = c.entries(entries());
     Tree before = previous();
     Tree tmp = tree("/tmp");
     record_tar();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        std::string up = raw_archive("h.tgz", c.entries);
-        tmp[up] = read_file(up);
-        tmp["/tmp/up"] = "dir";
-        unlink((kFakeBin + "/tar.log").c_str());
-        std::string said = stderr_of([&] { EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED); });
-        EXPECT_NE(said.find(std::string("apfw: ") + c.says), std::string::npos) << said;
-        EXPECT_EQ(tar_unpacked(), c.unpacked);
-        EXPECT_EQ(tree("/tmp"), tmp);
-        unlink(up.c_str());
-        tmp.erase(up);
-    }
+    std::string up = raw_archive("h.tgz", made);
+    tmp[up] = read_file(up);
+    tmp["/tmp/up"] = "dir";
+    std::string said = stderr_of([&] { EXPECT_EQ(bin1(up, "fw.tgz", nullptr), REJECTED); });
+    EXPECT_NE(said.find(std::string("apfw: ") + c.says), std::string::npos) << said;
+    EXPECT_EQ(tar_unpacked(), c.unpacked);
+    EXPECT_EQ(tree("/tmp"), tmp);
     EXPECT_EQ(tree(kStore), before);
+}
 
-    // The same entries kept inside pass: the checks are not merely refusing links.
-    std::string ok = raw_archive("ok.tgz", {info, fw, {"d", '5', ""}, {"l", '2', "d"}, {"l/x", '0', "x"},
-                                            {"h", '1', "fw.bin"}, md5s});
+INSTANTIATE_TEST_SUITE_P(, FwStoreHostile, ::testing::ValuesIn(kHostileCases), RowName());
+
+// The same entries kept inside pass: the checks are not merely refusing links.
+TEST_F(FwStore, EntriesThatStayInsideAreFiled)
+{
+    const Entries p = entries();
+    std::string ok = raw_archive("ok.tgz", {p.info, p.fw, {"d", '5', ""}, {"l", '2', "d"}, {"l/x", '0', "x"},
+                                            {"h", '1', "fw.bin"}, p.md5s});
     EXPECT_EQ(bin1(ok, "fw.tgz", nullptr), 0u);
 }
 
@@ -736,24 +775,17 @@ TEST_F(FwStore, ListingShowsCompleteImageDirectoriesOnly)
     ASSERT_EQ(stat((kStore + "A-m-v1-c2-e/a.bin").c_str(), &st), 0);
 
     const auto &a = recs[0];
-    EXPECT_STREQ(a.part1, "A");
-    EXPECT_STREQ(a.part2, "m");
-    EXPECT_STREQ(a.part3, "v1");
-    EXPECT_STREQ(a.part4, "c2");
-    EXPECT_STREQ(a.part5, "e");
+    EXPECT_EQ(parts_of(a), (Names{"A", "m", "v1", "c2", "e"}));
     EXPECT_STREQ(a.file_name, "a.bin");
     EXPECT_EQ(a.size, st.st_size);
     EXPECT_EQ(std::string(a.time_text), std::to_string(st.st_atime));
     EXPECT_EQ(std::string(a.md5), sum);
 
-    EXPECT_STREQ(recs[1].part1, "B");
-    EXPECT_STREQ(recs[1].part4, "c2");
-    EXPECT_STREQ(recs[1].part5, "");
+    EXPECT_EQ(parts_of(recs[1]), (Names{"B", "m", "v1", "c2", ""}));
     EXPECT_STREQ(recs[1].file_name, "b.bin");
     EXPECT_EQ(std::string(recs[1].md5), sum);
 
-    EXPECT_STREQ(recs[2].part1, "L");
-    EXPECT_STREQ(recs[2].part5, "e");
+    EXPECT_EQ(parts_of(recs[2]), (Names{"L", "m", "v1", "c2", "e"}));
     EXPECT_STREQ(recs[2].file_name, "l.bin");
     EXPECT_EQ(recs[2].size, st.st_size); // the link is followed
 }
@@ -840,28 +872,34 @@ TEST_F(FwStore, AFullStoreKeepsTheOldImage)
     EXPECT_TRUE(filed);
 }
 
-TEST_F(FwStore, AFailingMd5sumKeepsTheOldImage)
+struct Md5sumCase {
+    const char *name;
+    const char *script;
+};
+
+const Md5sumCase kFailingMd5sums[] = {
+    {"fails", "exit 1\n"},
+    {"prints no checksum", "echo oops\n"},
+    {"prints a checksum that is not hex", "echo 0123456789abcdef0123456789abcdeg \"$1\"\n"},
+    {"prints the checksum and fails", "/bin/md5sum \"$@\"; exit 1\n"},
+    {"prints part of the checksum", "/bin/md5sum \"$@\" | head -c 20\n"},
+};
+
+class FwStoreMd5sum : public FwStore, public ::testing::WithParamInterface<Md5sumCase> {};
+
+TEST_P(FwStoreMd5sum, AFailingMd5sumKeepsTheOldImage)
 {
-    const char *const scripts[] = {
-        "exit 1\n",
-        "echo oops\n",
-        "echo 0123456789abcdef0123456789abcdeg \"$1\"\n",
-        "/bin/md5sum \"$@\"; exit 1\n",
-        "/bin/md5sum \"$@\" | head -c 20\n",
-    };
-    for (const char *script : scripts) {
-        SCOPED_TRACE(script);
-        Tree before = previous();
-        fake_tool("md5sum", script);
-        std::string said = stderr_of([&] {
-            EXPECT_EQ(save(image("h.img", kNewHeader), "fw.bin", nullptr), REJECTED);
-            EXPECT_EQ(save(archive("a.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}}), "fw.tgz", nullptr), REJECTED);
-        });
-        EXPECT_EQ(tree(kStore), before);
-        EXPECT_NE(said.find("apfw: md5sum failed: /tmp/apfw/.upload/"), std::string::npos) << said;
-        unlink((kFakeBin + "/md5sum").c_str());
-    }
+    Tree before = previous();
+    fake_tool("md5sum", GetParam().script);
+    std::string said = stderr_of([&] {
+        EXPECT_EQ(save(image("h.img", kNewHeader), "fw.bin", nullptr), REJECTED);
+        EXPECT_EQ(save(archive("a.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}}), "fw.tgz", nullptr), REJECTED);
+    });
+    EXPECT_EQ(tree(kStore), before);
+    EXPECT_NE(said.find("apfw: md5sum failed: /tmp/apfw/.upload/"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreMd5sum, ::testing::ValuesIn(kFailingMd5sums), RowName());
 
 // A gzip tar archive of an FWINFO entry, "md5sums" and `bytes` zeros as fw.bin, streamed
 // through gzip so that it is never whole in memory or on disk.
@@ -1109,53 +1147,57 @@ TEST_F(FwStore, AnUploadWhoseStepFailsKeepsTheOldImageOrFilesTheWholeNewOne)
 // A tool that has done its work, or part of it, is killed with the upload before the
 // library sees its result: md5sum half-way through the digest, tar after unpacking, mv
 // after copying from another file system.
-TEST_F(FwStore, AnUploadKilledWhileAToolRunsLeavesTheOldImage)
+const std::string kHeld = kFakeBin + "/held";
+const std::string kHold = "echo held > " + kHeld + "\nexec sleep 1000\n";
+
+struct KilledToolCase {
+    const char *name; // the tool
+    std::string script;
+    std::function<std::string()> upload;
+};
+
+const KilledToolCase kKilledTools[] = {
+    {"md5sum", "/bin/md5sum \"$@\" | head -c 20\n" + kHold, [] { return image("h.img", kNewHeader); }},
+    {"tar", "/bin/tar \"$@\" || exit\ncase \"$*\" in *-zxvf*) " + kHold + ";; esac\n", [] { return good_archive(); }},
+    {"mv", "/bin/mv \"$@\"\n" + kHold, [] {
+         EXPECT_TRUE(sandbox::write_test_image("/mnt/upload.img", kNewHeader));
+         return std::string("/mnt/upload.img");
+     }},
+};
+
+class FwStoreKilledTool : public FwStore, public ::testing::WithParamInterface<KilledToolCase> {};
+
+TEST_P(FwStoreKilledTool, AnUploadKilledWhileAToolRunsLeavesTheOldImage)
 {
-    const std::string fifo = kFakeBin + "/held";
-    const std::string hold = "echo held > " + fifo + "\nexec sleep 1000\n";
-    struct Case {
-        const char *tool;
-        std::string script;
-        std::function<std::string()> upload;
-    } const cases[] = {
-        {"md5sum", "/bin/md5sum \"$@\" | head -c 20\n" + hold, [] { return image("h.img", kNewHeader); }},
-        {"tar", "/bin/tar \"$@\" || exit\ncase \"$*\" in *-zxvf*) " + hold + ";; esac\n", [] { return good_archive(); }},
-        {"mv", "/bin/mv \"$@\"\n" + hold, [] {
-             EXPECT_TRUE(sandbox::write_test_image("/mnt/upload.img", kNewHeader));
-             return std::string("/mnt/upload.img");
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.tool);
-        fs::remove_all(kStore);
-        previous();
-        const Tree before = tree(kStore + kOldDirs[0]);
-        fake_tool(c.tool, c.script);
-        std::string up = c.upload();
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // never a writer short, so poll waits for one
-        reap_all();
-        pid_t child = fork();
-        if (child == 0) {
-            setpgid(0, 0);
-            sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr);
-            _exit(0);
-        }
-        pollfd p{fd, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 60000), 1) << "the tool was never reached";
-        kill(-child, SIGKILL);
-        reap_all();
-        close(fd);
-        unlink(fifo.c_str());
-        unlink((kFakeBin + "/" + c.tool).c_str());
-        EXPECT_EQ(listed_dirs(), kOldDirs);
-        EXPECT_EQ(tree(kStore + kOldDirs[0]), before);
-        ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
-        for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"), kStore + ".upload",
-                                     "/tmp/apimgchk." + std::to_string(child)})
-            EXPECT_FALSE(exists(f)) << f;
+    const KilledToolCase &c = GetParam();
+    previous();
+    const Tree before = tree(kStore + kOldDirs[0]);
+    fake_tool(c.name, c.script);
+    std::string up = c.upload();
+    ASSERT_EQ(mkfifo(kHeld.c_str(), 0600), 0);
+    int fd = open(kHeld.c_str(), O_RDWR | O_CLOEXEC); // never a writer short, so poll waits for one
+    reap_all();
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr);
+        _exit(0);
     }
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 60000), 1) << "the tool was never reached";
+    kill(-child, SIGKILL);
+    reap_all();
+    close(fd);
+    EXPECT_EQ(listed_dirs(), kOldDirs);
+    EXPECT_EQ(tree(kStore + kOldDirs[0]), before);
+    unlink((kFakeBin + "/" + c.name).c_str());
+    ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+    for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"), kStore + ".upload",
+                                 "/tmp/apimgchk." + std::to_string(child)})
+        EXPECT_FALSE(exists(f)) << f;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreKilledTool, ::testing::ValuesIn(kKilledTools), RowName());
 
 // ---- upgrade count ----
 

@@ -175,7 +175,9 @@ TEST_F(EngineTest, MatchesWithUniquePrefixes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         cli::Match m = engine.match(c.node, c.line);
-        ASSERT_EQ(m.status, c.status);
+        EXPECT_EQ(m.status, c.status);
+        if (m.status != c.status)
+            continue;
         if (c.status == Status::Ok) {
             EXPECT_EQ(engine.tokens(m.command)[0].keywords[0], c.syntaxWord0);
             EXPECT_EQ(m.args, c.args);

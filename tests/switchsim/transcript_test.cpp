@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -339,7 +340,9 @@ TEST(Options, ExitStatusFollowsTheLines)
 // The paths that the sandbox replaces cannot hold the state.
 TEST(Options, StateUnderTargetPathsIsRefused)
 {
-    for (const char *dir : {"/tmp/switchsim-state", "/mnt/x", "/var/run/x"}) {
+    // Names no other program of the machine has, so that the check sees only switchsim's doing.
+    const std::string tag = "switchsim-state-" + std::to_string(getpid());
+    for (const std::string &dir : {"/tmp/" + tag, "/mnt/" + tag, "/var/run/" + tag}) {
         std::string cmd = std::string("'") + SWITCHSIM + "' --state " + dir + " < /dev/null > /dev/null 2>&1";
         int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << dir;

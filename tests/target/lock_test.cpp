@@ -1,11 +1,12 @@
 // Lock files, timer pid files and polld, with real processes inside the sandbox.
 #include <csignal>
-#include <fcntl.h>
-#include <functional>
 #include <string>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "capture.h"
+#include "cases.h"
 #include "custom/sal.h"
 #include "files.h"
 #include "fixture.h"
@@ -34,10 +35,12 @@ const LockApi kAllLocks[] = {kTraceroute, kMigration, kApManager};
 
 // A lock given together with its timer process.
 struct TimedLock {
-    const LockApi &lock;
+    const char *name;
+    const LockApi *lock;
     Timer timer;
 };
-const TimedLock kTimedLocks[] = {{kMigration, Timer::Migration}, {kApManager, Timer::ApManager}};
+const TimedLock kTimedLocks[] = {{"migration", &kMigration, Timer::Migration},
+                                 {"AP manager", &kApManager, Timer::ApManager}};
 
 const char *const kMigrationAction = "/tmp/_polld_act_migration_timer";
 
@@ -49,6 +52,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
+        ASSERT_TRUE(sandbox::fresh()); // also when the suite runs by hand in one sandbox
         struct sigaction sa = {};
         sa.sa_handler = [](int) { g_termed = 1; };
         sigaction(SIGTERM, &sa, &saved_term_);
@@ -104,114 +108,115 @@ protected:
         return status;
     }
 
-    // What fn wrote to standard error (the shell commands' complaints go there).
-    static std::string stderr_of(const std::function<void()> &fn)
-    {
-        const char *path = "/tmp/lock_test.stderr";
-        fflush(stderr);
-        int saved = dup(2);
-        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        close(fd);
-        fn();
-        fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        std::string text = sandbox::read_file(path);
-        unlink(path);
-        return text;
-    }
-
     struct sigaction saved_term_ = {};
     std::vector<long> started_;
 };
 
-TEST_F(Locks, CheckFollowsTheLockFile)
+class EachLock : public Locks, public ::testing::WithParamInterface<LockApi> {};
+
+TEST_P(EachLock, CheckFollowsTheLockFile)
 {
-    for (const LockApi &l : kAllLocks) {
-        SCOPED_TRACE(l.name);
-        EXPECT_EQ(l.check(), 0u);
-        EXPECT_EQ(l.take(), 0u);
-        EXPECT_TRUE(sandbox::exists(l.file));
-        EXPECT_EQ(l.check(), l.heldCode);
-        EXPECT_EQ(l.give(), 0u);
-        EXPECT_FALSE(sandbox::exists(l.file));
-        EXPECT_EQ(l.check(), 0u);
-    }
+    const LockApi &l = GetParam();
+    EXPECT_EQ(l.check(), 0u);
+    EXPECT_EQ(l.take(), 0u);
+    EXPECT_TRUE(sandbox::exists(l.file));
+    EXPECT_EQ(l.check(), l.heldCode);
+    EXPECT_EQ(l.give(), 0u);
+    EXPECT_FALSE(sandbox::exists(l.file));
+    EXPECT_EQ(l.check(), 0u);
 }
 
-TEST_F(Locks, TakingTwiceReturnsTheCreationResultEachTime)
+TEST_P(EachLock, TakingTwiceReturnsTheCreationResultEachTime)
 {
-    for (const LockApi &l : kAllLocks) {
-        SCOPED_TRACE(l.name);
-        EXPECT_EQ(l.take(), 0u);
-        EXPECT_EQ(l.take(), 0u);
-        EXPECT_EQ(l.check(), l.heldCode);
-        l.give();
+    const LockApi &l = GetParam();
+    EXPECT_EQ(l.take(), 0u);
+    EXPECT_EQ(l.take(), 0u);
+    EXPECT_EQ(l.check(), l.heldCode);
+    l.give();
 
-        simhost::fail_file_touch(l.file, 47);
-        EXPECT_EQ(l.take(), 47u);
-        EXPECT_EQ(l.take(), 47u);
-        EXPECT_EQ(l.check(), 0u);
-    }
+    simhost::fail_file_touch(l.file, 47);
+    EXPECT_EQ(l.take(), 47u);
+    EXPECT_EQ(l.take(), 47u);
+    EXPECT_EQ(l.check(), 0u);
 }
 
-TEST_F(Locks, GiveEndsTheTimerNamedInThePidFile)
+INSTANTIATE_TEST_SUITE_P(, EachLock, ::testing::ValuesIn(kAllLocks), RowName());
+
+class EachTimedLock : public Locks, public ::testing::WithParamInterface<TimedLock> {};
+
+TEST_P(EachTimedLock, GiveEndsTheTimerNamedInThePidFile)
 {
-    for (const TimedLock &t : kTimedLocks) {
-        SCOPED_TRACE(t.lock.name);
-        long pid = start(t.timer);
-        ASSERT_TRUE(sandbox::write_file(sandbox::timer_pid_file(t.timer), std::to_string(pid) + "\n"));
-        ASSERT_EQ(t.lock.take(), 0u);
-        EXPECT_EQ(t.lock.give(), 0u);
-        EXPECT_TRUE(sandbox::wait_events(sandbox::timer_name(t.timer), "exit"));
-        auto signals = sandbox::events(sandbox::timer_name(t.timer), "signal");
-        ASSERT_EQ(signals.size(), 1u);
-        EXPECT_EQ(signals[0].fields.at(0), "TERM");
-        EXPECT_FALSE(sandbox::exists(sandbox::timer_pid_file(t.timer)));
-        EXPECT_FALSE(sandbox::exists(t.lock.file));
-    }
+    const TimedLock &t = GetParam();
+    long pid = start(t.timer);
+    ASSERT_TRUE(sandbox::write_file(sandbox::timer_pid_file(t.timer), std::to_string(pid) + "\n"));
+    ASSERT_EQ(t.lock->take(), 0u);
+    EXPECT_EQ(t.lock->give(), 0u);
+    EXPECT_TRUE(sandbox::wait_events(sandbox::timer_name(t.timer), "exit"));
+    auto signals = sandbox::events(sandbox::timer_name(t.timer), "signal");
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].fields.at(0), "TERM");
+    EXPECT_FALSE(sandbox::exists(sandbox::timer_pid_file(t.timer)));
+    EXPECT_FALSE(sandbox::exists(t.lock->file));
 }
 
-TEST_F(Locks, PidFilesNamingNoSingleProcessSendNothing)
+TEST_P(EachTimedLock, GiveWithoutPidFileOrLockFile)
 {
-    // 0 and negative numbers name process groups (0: the caller's, -1: every process it
-    // may signal). The give runs in a process group of its own, so that a signal to the
-    // caller's group cannot reach beyond it (process groups span the sandbox's bounds).
-    // A number beyond int names no process either: read as an int it would wrap round,
-    // 2^32 + the timer's pid to the timer itself.
-    for (const TimedLock &t : kTimedLocks) {
-        const std::string tool = sandbox::timer_name(t.timer);
-        long pid = start(t.timer);
-        const std::string contents[] = {"", "\n", "none\n", "0\n", "-1\n", "-5\n",
-                                        std::to_string(pid + (1LL << 32)) + "\n", "99999999999999999999\n"};
-        for (const std::string &content : contents) {
-            SCOPED_TRACE(std::string(t.lock.name) + " pid file \"" + content + "\"");
-            ASSERT_TRUE(sandbox::write_file(sandbox::timer_pid_file(t.timer), content));
-            ASSERT_EQ(t.lock.take(), 0u);
-            EXPECT_EQ(give_in_own_group(t.lock.give), 0) << "the give was signalled or failed";
-            EXPECT_FALSE(sandbox::exists(sandbox::timer_pid_file(t.timer)));
-            EXPECT_FALSE(sandbox::exists(t.lock.file));
-            EXPECT_FALSE(termed_before_probe(tool, pid));
-            EXPECT_EQ(g_termed, 0);
-        }
-    }
+    const TimedLock &t = GetParam();
+    long pid = start(t.timer);
+    unlink(sandbox::timer_pid_file(t.timer).c_str());
+    ASSERT_EQ(t.lock->take(), 0u);
+    EXPECT_EQ(t.lock->give(), 0u);
+    EXPECT_FALSE(sandbox::exists(t.lock->file));
+    EXPECT_FALSE(termed_before_probe(sandbox::timer_name(t.timer), pid));
+    EXPECT_EQ(t.lock->give(), 0u); // already free
 }
 
-TEST_F(Locks, GiveWithoutPidFileOrLockFile)
+INSTANTIATE_TEST_SUITE_P(, EachTimedLock, ::testing::ValuesIn(kTimedLocks), RowName());
+
+TEST_F(Locks, GiveWithoutLockFile)
 {
-    for (const TimedLock &t : kTimedLocks) {
-        SCOPED_TRACE(t.lock.name);
-        long pid = start(t.timer);
-        unlink(sandbox::timer_pid_file(t.timer).c_str());
-        ASSERT_EQ(t.lock.take(), 0u);
-        EXPECT_EQ(t.lock.give(), 0u);
-        EXPECT_FALSE(sandbox::exists(t.lock.file));
-        EXPECT_FALSE(termed_before_probe(sandbox::timer_name(t.timer), pid));
-        EXPECT_EQ(t.lock.give(), 0u); // already free
-    }
     EXPECT_EQ(kTraceroute.give(), 0u); // rm complains; the result is still 0
 }
+
+// 0 and negative numbers name process groups (0: the caller's, -1: every process it may
+// signal). A number beyond int names no process either: read as an int it would wrap round,
+// 2^32 + the timer's pid to the timer itself.
+struct PidFile {
+    const char *name;
+    std::string content;
+    bool wraps = false; // content is the timer's pid + 2^32
+};
+const PidFile kPidFiles[] = {
+    {"empty", ""},       {"line end only", "\n"}, {"no number", "none\n"}, {"zero", "0\n"},
+    {"minus one", "-1\n"}, {"negative", "-5\n"},  {"wraps to the timer", "", true},
+    {"beyond long", "99999999999999999999\n"},
+};
+
+class EachPidFile : public Locks, public ::testing::WithParamInterface<std::tuple<TimedLock, PidFile>> {};
+
+// The give runs in a process group of its own, so that a signal to the caller's group
+// cannot reach beyond it (process groups span the sandbox's bounds).
+TEST_P(EachPidFile, PidFilesNamingNoSingleProcessSendNothing)
+{
+    const auto &[t, file] = GetParam();
+    const std::string tool = sandbox::timer_name(t.timer);
+    long pid = start(t.timer);
+    const std::string content = file.wraps ? std::to_string(pid + (1LL << 32)) + "\n" : file.content;
+    ASSERT_TRUE(sandbox::write_file(sandbox::timer_pid_file(t.timer), content));
+    ASSERT_EQ(t.lock->take(), 0u);
+    EXPECT_EQ(give_in_own_group(t.lock->give), 0) << "the give was signalled or failed";
+    EXPECT_FALSE(sandbox::exists(sandbox::timer_pid_file(t.timer)));
+    EXPECT_FALSE(sandbox::exists(t.lock->file));
+    EXPECT_FALSE(termed_before_probe(tool, pid));
+    EXPECT_EQ(g_termed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachPidFile,
+                         ::testing::Combine(::testing::ValuesIn(kTimedLocks), ::testing::ValuesIn(kPidFiles)),
+                         [](const auto &info) {
+                             return case_name(std::string(std::get<0>(info.param).name) + " " +
+                                              std::get<1>(info.param).name);
+                         });
 
 TEST_F(Locks, MigrationTakeLeavesTheActionFileAndWakesPolld)
 {

@@ -4,7 +4,9 @@
 // symbolic links.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +170,10 @@ TEST_F(State, FilesThatAreNotRegularAreRefused)
         const char *says;
     };
     for (const Case &c : {Case{"store", "--keep-store", "is a FIFO"}, Case{"startup-config", "", "is a FIFO"}}) {
-        ASSERT_EQ(mkfifo((state_ / c.file).c_str(), 0644), 0);
+        if (mkfifo((state_ / c.file).c_str(), 0644) != 0) {
+            ADD_FAILURE() << "mkfifo " << c.file << ": " << strerror(errno);
+            continue;
+        }
         Outcome r = run("show banner motd\n", c.options);
         EXPECT_EQ(r.status, 2) << c.file << r.err;
         EXPECT_TRUE(has(r.err, (state_ / c.file).string() + " " + c.says)) << r.err;

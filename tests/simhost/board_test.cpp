@@ -35,9 +35,9 @@ TEST_F(Board, MacTextParsesLooselyAndPrintsCanonically)
             EXPECT_EQ(mac[0], 9) << c.text; // left alone
             continue;
         }
-        ASSERT_EQ(rc, 0u) << c.text;
-        char text[32];
-        ASSERT_EQ(sys_util_mac2Str(mac, text), 0u);
+        EXPECT_EQ(rc, 0u) << c.text;
+        char text[32] = "";
+        EXPECT_EQ(sys_util_mac2Str(mac, text), 0u) << c.text;
         EXPECT_STREQ(text, c.canonical);
     }
     simhost::fail_str2mac(7);
@@ -73,7 +73,7 @@ TEST_F(Board, PortListsUseTheHostsNames)
             EXPECT_NE(rc, 0u) << c.word;
             continue;
         }
-        ASSERT_EQ(rc, 0u) << c.word;
+        EXPECT_EQ(rc, 0u) << c.word;
         custom_lpm_t want{};
         for (uint32_t p : c.ports)
             want.bits[p / 32] |= 1u << (p % 32);

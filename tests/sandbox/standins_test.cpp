@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "sandbox.h"
 
 using namespace sandbox;
@@ -150,31 +151,41 @@ TEST_F(StandInWum, WtpflagPrintsTheSetCount)
     EXPECT_EQ(invocations("wum").back(), Args{"wum"});
 }
 
-TEST_F(StandInApheader, PrintsTheHeaderOfTestImagesOnly)
+struct ImageFile {
+    const char *name;
+    std::string file; // written as is
+    int status;
+    std::string printed;
+};
+
+const std::string kTwoLines = "A,B-r1-1.0-2-m\nsecond\n";
+const ImageFile kImageFiles[] = {
+    {"header without line end", "LCIMG1 14\nAP1-r1-1.0-2-m\npayload", 0, "AP1-r1-1.0-2-m"},
+    {"header with its line end", "LCIMG1 15\nAP1-r1-1.0-2-m\npayload", 0, "AP1-r1-1.0-2-m\n"},
+    {"header of two lines", "LCIMG1 22\n" + kTwoLines + "x", 0, kTwoLines},
+    {"empty header", "LCIMG1 0\n", 0, ""},
+    {"header longer than the file", "LCIMG1 99\nshort", 1, ""},
+    {"no length", "LCIMG1 x\nAP1-r1", 1, ""},
+    {"other magic", "LCIMG2 3\nabc", 1, ""},
+    {"gzip data", "\x1f\x8b\x08 gzip data", 1, ""},
+    {"empty file", "", 1, ""},
+};
+
+class StandInApheaderFile : public StandInApheader, public ::testing::WithParamInterface<ImageFile> {};
+
+TEST_P(StandInApheaderFile, PrintsTheHeaderOfTestImagesOnly)
 {
-    struct Case {
-        std::string file; // written as is
-        int status;
-        std::string printed;
-    };
-    const std::string two_lines = "A,B-r1-1.0-2-m\nsecond\n";
-    const Case cases[] = {
-        {"LCIMG1 14\nAP1-r1-1.0-2-m\npayload", 0, "AP1-r1-1.0-2-m"},
-        {"LCIMG1 15\nAP1-r1-1.0-2-m\npayload", 0, "AP1-r1-1.0-2-m\n"},
-        {"LCIMG1 22\n" + two_lines + "x", 0, two_lines},
-        {"LCIMG1 0\n", 0, ""},
-        {"LCIMG1 99\nshort", 1, ""},   // header longer than the file
-        {"LCIMG1 x\nAP1-r1", 1, ""},   // no length
-        {"LCIMG2 3\nabc", 1, ""},      // other magic
-        {"\x1f\x8b\x08 gzip data", 1, ""},
-        {"", 1, ""},
-    };
-    for (const Case &c : cases) {
-        ASSERT_TRUE(write_file("/tmp/image.bin", c.file));
-        std::string out;
-        EXPECT_EQ(run({"apheader", "-e", "/tmp/image.bin"}, &out), c.status) << c.file;
-        EXPECT_EQ(out, c.printed) << c.file;
-    }
+    const ImageFile &c = GetParam();
+    ASSERT_TRUE(write_file("/tmp/image.bin", c.file));
+    std::string out;
+    EXPECT_EQ(run({"apheader", "-e", "/tmp/image.bin"}, &out), c.status);
+    EXPECT_EQ(out, c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StandInApheaderFile, ::testing::ValuesIn(kImageFiles), RowName());
+
+TEST_F(StandInApheader, ReadsWhatTheTestsWriteAndRefusesBadUsage)
+{
     ASSERT_TRUE(write_test_image("/tmp/image.bin", "X-a-b-c-d-e-Y\n"));
     std::string out;
     EXPECT_EQ(run({"apheader", "-e", "/tmp/image.bin"}, &out), 0);
@@ -220,15 +231,19 @@ TEST_F(StandInDaemons, PolldRecordsEachWakeUp)
     EXPECT_EQ(shell("killall -q -SIGUSR1 nosuchdaemon"), 1);
 }
 
-TEST_F(StandInDaemons, TimersWaitForTermAndRecordIt)
+class StandInTimer : public SandboxTest, public ::testing::WithParamInterface<Timer> {};
+
+TEST_P(StandInTimer, TimersWaitForTermAndRecordIt)
 {
-    for (Timer t : {Timer::Migration, Timer::ApManager}) {
-        long pid = start_timer(t);
-        ASSERT_GT(pid, 0) << timer_name(t);
-        EXPECT_EQ(pid_in(timer_pid_file(t)), pid);
-        EXPECT_TRUE(ps_shows(timer_name(t)));
-        ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGTERM), 0);
-        EXPECT_TRUE(eventually([&] { return !alive(pid); }));
-        EXPECT_EQ(events(timer_name(t), "signal")[0].fields, Args{"TERM"});
-    }
+    const Timer t = GetParam();
+    long pid = start_timer(t);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(pid_in(timer_pid_file(t)), pid);
+    EXPECT_TRUE(ps_shows(timer_name(t)));
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return !alive(pid); }));
+    EXPECT_EQ(events(timer_name(t), "signal")[0].fields, Args{"TERM"});
 }
+
+INSTANTIATE_TEST_SUITE_P(, StandInTimer, ::testing::Values(Timer::Migration, Timer::ApManager),
+                         [](const auto &info) { return case_name(timer_name(info.param)); });

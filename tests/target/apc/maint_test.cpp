@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "apc_support.h"
+#include "cases.h"
 #include "log_services.h"
 
 namespace {
@@ -236,24 +237,36 @@ TEST_F(FactoryReset, StopsTheControllerRemovesItsDataAndResetsTheLog)
     EXPECT_EQ(read_file("/mnt/currentAC.pem"), read_file("/etc/ac/defaultAC.pem"));
 }
 
-TEST_F(FactoryReset, FirstFailingLogServiceEndsItAfterTheFilesAreGone)
+struct FailingService {
+    const char *name;
+    simhost::LogService service;
+    size_t calls; // made, the failing one included
+};
+
+const FailingService kFailingServices[] = {
+    {"target set", simhost::LogService::TargetSet, 1},
+    {"config create", simhost::LogService::ConfigCreate, 2},
+    {"daemon restart", simhost::LogService::DaemonRestart, 3},
+    {"file clear", simhost::LogService::FileClear, 4},
+};
+
+class FactoryResetFailing : public FactoryReset, public ::testing::WithParamInterface<FailingService> {};
+
+TEST_P(FactoryResetFailing, FirstFailingLogServiceEndsItAfterTheFilesAreGone)
 {
-    using simhost::LogService;
-    const LogService order[] = {LogService::TargetSet, LogService::ConfigCreate, LogService::DaemonRestart,
-                                LogService::FileClear};
-    for (size_t failing = 0; failing < 4; ++failing) {
-        SCOPED_TRACE(failing);
-        simhost::reset();
-        fill_mnt();
-        simhost::fail_log_service(order[failing], 60 + static_cast<uint32_t>(failing));
+    const FailingService &f = GetParam();
+    simhost::reset();
+    fill_mnt();
+    simhost::fail_log_service(f.service, 60 + static_cast<uint32_t>(f.calls));
 
-        EXPECT_EQ(sal_korvo_restore_defaults(), 60 + failing);
+    EXPECT_EQ(sal_korvo_restore_defaults(), 60 + f.calls);
 
-        expect_reset_files_gone();
-        EXPECT_EQ(simhost::log_calls().size(), failing + 1);
-        EXPECT_EQ(simhost::log_calls().back().service, order[failing]);
-        EXPECT_TRUE(sandbox::ps_shows("./wtp"));
-    }
+    expect_reset_files_gone();
+    EXPECT_EQ(simhost::log_calls().size(), f.calls);
+    EXPECT_EQ(simhost::log_calls().back().service, f.service);
+    EXPECT_TRUE(sandbox::ps_shows("./wtp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, FactoryResetFailing, ::testing::ValuesIn(kFailingServices), RowName());
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "apc_support.h"
+#include "cases.h"
 
 namespace {
 
@@ -19,40 +20,43 @@ std::string agent_current(const std::string &name) { return "/mnt/wtp_cert/curre
 
 using Install = apc::Test;
 
-TEST_F(Install, AgentRefreshesDefaultsAndReplacesAnIncompleteSet)
+const std::vector<std::string> kAgentNames = {"WTP.pem", "WTPRoot.pem", "WTPKey.pem"};
+
+struct AgentSet {
+    const char *name;
+    std::vector<bool> present; // of kAgentNames
+};
+
+const AgentSet kAgentSets[] = {
+    {"none present", {false, false, false}}, {"certificate missing", {false, true, true}},
+    {"root missing", {true, false, true}},   {"key missing", {true, true, false}},
+    {"all present", {true, true, true}},
+};
+
+class InstallAgent : public Install, public ::testing::WithParamInterface<AgentSet> {};
+
+TEST_P(InstallAgent, AgentRefreshesDefaultsAndReplacesAnIncompleteSet)
 {
-    const std::vector<std::string> names = {"WTP.pem", "WTPRoot.pem", "WTPKey.pem"};
-    struct Case {
-        const char *what;
-        std::vector<bool> present;
-    };
-    const Case cases[] = {
-        {"none present", {false, false, false}},
-        {"certificate missing", {false, true, true}},
-        {"root missing", {true, false, true}},
-        {"key missing", {true, true, false}},
-        {"all present", {true, true, true}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        sandbox::shell("rm -rf /mnt/wtp_cert /tmp/wtp && mkdir -p /mnt/wtp_cert");
-        write_file("/mnt/wtp_cert/defaultWTP.pem", "stale default");
-        for (size_t i = 0; i < names.size(); ++i)
-            if (c.present[i])
-                write_file(agent_current(names[i]), "operator's " + names[i]);
+    const AgentSet &c = GetParam();
+    sandbox::shell("mkdir -p /mnt/wtp_cert");
+    write_file("/mnt/wtp_cert/defaultWTP.pem", "stale default");
+    for (size_t i = 0; i < kAgentNames.size(); ++i)
+        if (c.present[i])
+            write_file(agent_current(kAgentNames[i]), "operator's " + kAgentNames[i]);
 
-        EXPECT_EQ(sal_apc_wtp_init(), 0u);
+    EXPECT_EQ(sal_apc_wtp_init(), 0u);
 
-        EXPECT_TRUE(exists("/tmp/wtp"));
-        for (const std::string &n : names)
-            EXPECT_EQ(read_file("/mnt/wtp_cert/default" + n), read_file("/etc/wtp/default" + n)) << n;
-        bool complete = c.present == std::vector<bool>{true, true, true};
-        for (const std::string &n : names) {
-            std::string expected = complete ? "operator's " + n : read_file("/etc/wtp/default" + n);
-            EXPECT_EQ(read_file(agent_current(n)), expected) << n;
-        }
+    EXPECT_TRUE(exists("/tmp/wtp"));
+    for (const std::string &n : kAgentNames)
+        EXPECT_EQ(read_file("/mnt/wtp_cert/default" + n), read_file("/etc/wtp/default" + n)) << n;
+    bool complete = c.present == std::vector<bool>{true, true, true};
+    for (const std::string &n : kAgentNames) {
+        std::string expected = complete ? "operator's " + n : read_file("/etc/wtp/default" + n);
+        EXPECT_EQ(read_file(agent_current(n)), expected) << n;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, InstallAgent, ::testing::ValuesIn(kAgentSets), RowName());
 
 TEST_F(Install, ControllerCopiesProgramsDatabaseAndFactoryFiles)
 {
@@ -73,64 +77,75 @@ TEST_F(Install, ControllerCopiesProgramsDatabaseAndFactoryFiles)
     EXPECT_FALSE(exists("/tmp/logo_check"));
 }
 
-TEST_F(Install, ControllerReplacesEachIncompleteGroupAlone)
+// The controller's own three and the agent key pair kept for it are separate groups:
+// current file and the factory file it is made from.
+using Group = std::vector<std::pair<std::string, std::string>>;
+const Group kControllerGroup = {{"currentAC.pem", "defaultAC.pem"},
+                                 {"currentACKey.pem", "defaultACKey.pem"},
+                                 {"currentRoot.pem", "defaultRoot.pem"}};
+const Group kAgentGroup = {{"currentWTPKey.pem", "defaultWTPKey.pem"}, {"newWTP.pem", "newWTP.pem"}};
+
+struct MissingFile {
+    const char *name; // the missing file, "none" for none
+    bool controllerReset;
+    bool agentReset;
+};
+
+const MissingFile kMissingFiles[] = {
+    {"none", false, false},
+    {"currentAC.pem", true, false},
+    {"currentACKey.pem", true, false},
+    {"currentRoot.pem", true, false},
+    {"currentWTPKey.pem", false, true},
+    {"newWTP.pem", false, true},
+};
+
+class InstallController : public Install, public ::testing::WithParamInterface<MissingFile> {};
+
+TEST_P(InstallController, ControllerReplacesEachIncompleteGroupAlone)
 {
-    // The controller's own three and the agent key pair kept for it are separate groups.
-    const std::vector<std::pair<std::string, std::string>> controller = {
-        {"currentAC.pem", "defaultAC.pem"}, {"currentACKey.pem", "defaultACKey.pem"}, {"currentRoot.pem", "defaultRoot.pem"}};
-    const std::vector<std::pair<std::string, std::string>> agent = {
-        {"currentWTPKey.pem", "defaultWTPKey.pem"}, {"newWTP.pem", "newWTP.pem"}};
-    struct Case {
-        const char *missing; // null: everything present
-        bool controllerReset;
-        bool agentReset;
-    };
-    const Case cases[] = {
-        {nullptr, false, false},
-        {"currentAC.pem", true, false},
-        {"currentACKey.pem", true, false},
-        {"currentRoot.pem", true, false},
-        {"currentWTPKey.pem", false, true},
-        {"newWTP.pem", false, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.missing ? c.missing : "none missing");
-        for (const auto &group : {controller, agent})
-            for (const auto &[current, source] : group)
-                write_file("/mnt/" + current, "operator's " + current);
-        if (c.missing != nullptr)
-            unlink((std::string("/mnt/") + c.missing).c_str());
+    const MissingFile &c = GetParam();
+    for (const Group &group : {kControllerGroup, kAgentGroup})
+        for (const auto &[current, source] : group)
+            write_file("/mnt/" + current, "operator's " + current);
+    unlink((std::string("/mnt/") + c.name).c_str());
 
-        EXPECT_EQ(sal_apc_ac_init(), 0u);
+    EXPECT_EQ(sal_apc_ac_init(), 0u);
 
-        for (const auto &[current, source] : controller)
-            EXPECT_EQ(read_file("/mnt/" + current),
-                      c.controllerReset ? read_file("/etc/ac/" + source) : "operator's " + current);
-        for (const auto &[current, source] : agent)
-            EXPECT_EQ(read_file("/mnt/" + current), c.agentReset ? read_file("/etc/ac/" + source) : "operator's " + current);
-    }
+    for (const auto &[current, source] : kControllerGroup)
+        EXPECT_EQ(read_file("/mnt/" + current),
+                  c.controllerReset ? read_file("/etc/ac/" + source) : "operator's " + current);
+    for (const auto &[current, source] : kAgentGroup)
+        EXPECT_EQ(read_file("/mnt/" + current), c.agentReset ? read_file("/etc/ac/" + source) : "operator's " + current);
 }
 
-TEST_F(Install, DefaultLogoGoesOnlyIntoAnEmptyDirectory)
+INSTANTIATE_TEST_SUITE_P(, InstallController, ::testing::ValuesIn(kMissingFiles), RowName());
+
+struct LogoDirectory {
+    const char *name; // its one entry, "empty" for none
+    bool copied;
+};
+
+const LogoDirectory kLogoDirectories[] = {{"empty", true}, {".hidden", false}, {"own-logo.png", false}};
+
+class InstallLogo : public Install, public ::testing::WithParamInterface<LogoDirectory> {};
+
+TEST_P(InstallLogo, DefaultLogoGoesOnlyIntoAnEmptyDirectory)
 {
+    const LogoDirectory &c = GetParam();
     const std::string logo = "/mnt/cpl_logo/ovt-logo.png";
-    struct Case {
-        const char *entry; // null: the directory is empty
-        bool copied;
-    };
-    for (const Case &c : {Case{nullptr, true}, Case{".hidden", false}, Case{"own-logo.png", false}}) {
-        SCOPED_TRACE(c.entry ? c.entry : "empty");
-        sandbox::shell("rm -rf /mnt/cpl_logo && mkdir -p /mnt/cpl_logo");
-        if (c.entry != nullptr)
-            write_file(std::string("/mnt/cpl_logo/") + c.entry, "x");
-        EXPECT_EQ(sal_apc_ac_init(), 0u);
-        EXPECT_EQ(exists(logo), c.copied);
-        if (c.copied) {
-            EXPECT_EQ(read_file(logo), read_file("/home/web/js/ovt-logo.png"));
-        }
-        EXPECT_FALSE(exists("/tmp/logo_check"));
+    sandbox::shell("mkdir -p /mnt/cpl_logo");
+    if (c.copied == false)
+        write_file(std::string("/mnt/cpl_logo/") + c.name, "x");
+    EXPECT_EQ(sal_apc_ac_init(), 0u);
+    EXPECT_EQ(exists(logo), c.copied);
+    if (c.copied) {
+        EXPECT_EQ(read_file(logo), read_file("/home/web/js/ovt-logo.png"));
     }
+    EXPECT_FALSE(exists("/tmp/logo_check"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, InstallLogo, ::testing::ValuesIn(kLogoDirectories), RowName());
 
 // ---- Role switch ----
 
@@ -207,46 +222,46 @@ TEST_F(RoleSwitch, RepeatedSwitchStartsNothingButKeepsTheControllerLine)
     EXPECT_EQ(sandbox::events("ac", "signal").size(), 1u);
 }
 
-TEST_F(RoleSwitch, DebugSwitchAndControllerLineShapeBothCommandLines)
-{
-    for (int debug : {0, 1}) {
-        SCOPED_TRACE(debug ? "with /tmp/web_dbg" : "without /tmp/web_dbg");
-        sandbox::shell("killall -9 wtp ac; rm -f /tmp/ac_exec /tmp/web_dbg /var/run/ac.pid");
-        sandbox::clear_log("ac");
-        sandbox::clear_log("wtp");
-        if (debug)
+// With /tmp/web_dbg (1) or without it (0).
+class RoleSwitchDebug : public RoleSwitch, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        RoleSwitch::SetUp();
+        if (GetParam() == 1)
             write_file("/tmp/web_dbg", "");
-
-        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
-        std::string line = apc::controller_line(debug);
-        EXPECT_EQ(read_file("/tmp/ac_exec"), line);
-        ASSERT_EQ(apc::starts("ac"), 1u);
-        EXPECT_EQ(sandbox::invocations("ac")[0], apc::words_after_cd(line));
-        EXPECT_EQ(sandbox::events("ac", "cwd")[0].fields[0], "/tmp");
-
-        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
-        ASSERT_EQ(apc::starts("wtp"), 1u);
-        EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(debug, true));
-        auto handed = sandbox::events("wtp", "ac_exec");
-        ASSERT_EQ(handed.size(), 1u);
-        EXPECT_EQ(handed[0].fields[0], line);
     }
+};
+
+TEST_P(RoleSwitchDebug, DebugSwitchAndControllerLineShapeBothCommandLines)
+{
+    const int debug = GetParam();
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    std::string line = apc::controller_line(debug);
+    EXPECT_EQ(read_file("/tmp/ac_exec"), line);
+    ASSERT_EQ(apc::starts("ac"), 1u);
+    EXPECT_EQ(sandbox::invocations("ac")[0], apc::words_after_cd(line));
+    EXPECT_EQ(sandbox::events("ac", "cwd")[0].fields[0], "/tmp");
+
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    ASSERT_EQ(apc::starts("wtp"), 1u);
+    EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(debug, true));
+    auto handed = sandbox::events("wtp", "ac_exec");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].fields[0], line);
 }
 
-TEST_F(RoleSwitch, AgentGoesWithoutControllerLineWhenNoneCanBeKept)
+TEST_P(RoleSwitchDebug, AgentGoesWithoutControllerLineWhenNoneCanBeKept)
 {
     // A dangling link at /tmp/ac_exec: the file does not exist and cannot be created.
-    for (int debug : {0, 1}) {
-        SCOPED_TRACE(debug);
-        sandbox::shell("killall -9 wtp; rm -f /tmp/ac_exec /tmp/web_dbg; ln -s /tmp/none/ac_exec /tmp/ac_exec");
-        sandbox::clear_log("wtp");
-        if (debug)
-            write_file("/tmp/web_dbg", "");
-        ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
-        ASSERT_EQ(apc::starts("wtp"), 1u);
-        EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(debug, false));
-    }
+    ASSERT_EQ(symlink("/tmp/none/ac_exec", "/tmp/ac_exec"), 0);
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    ASSERT_EQ(apc::starts("wtp"), 1u);
+    EXPECT_EQ(sandbox::invocations("wtp")[0], agent_words(GetParam(), false));
 }
+
+INSTANTIATE_TEST_SUITE_P(, RoleSwitchDebug, ::testing::Values(0, 1),
+                         [](const auto &info) { return info.param == 1 ? "WithWebDbg" : "WithoutWebDbg"; });
 
 TEST_F(RoleSwitch, AnExistingControllerLineIsNeverRewritten)
 {

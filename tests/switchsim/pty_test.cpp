@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cases.h"
 #include "terminal.h"
 
 namespace fs = std::filesystem;
@@ -170,27 +171,27 @@ TEST_F(Pty, RestartKeepsTheWrittenSettings)
 // The configurations of the keys and signals below, inside the sandbox and outside.
 const std::vector<std::string> kWhere[] = {{}, {"--no-sandbox"}};
 
-std::string where_name(const std::vector<std::string> &where) { return where.empty() ? "sandbox" : where[0]; }
+class PtyWhere : public Pty, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-TEST_F(Pty, CtrlZEndsTheConfigurationModesAndNeverSuspends)
+TEST_P(PtyWhere, CtrlZEndsTheConfigurationModesAndNeverSuspends)
 {
-    for (const auto &where : kWhere) {
-        SCOPED_TRACE(where_name(where));
-        Terminal t(args(true, where));
-        t.await("switch# ");
-        t.send("configure\rinterface ge1\r");
-        t.await("switch(config-if)# ");
-        t.send("poe lim\x1a"); // the typed line is dropped, "end" runs
-        t.await("poe lim^Z\r\nswitch# ");
-        t.send("\x1a"); // exec mode: nothing happens
-        t.send("configure\r\x1a");
-        t.await("switch(config)# ^Z\r\nswitch# ");
-        t.send("show running-config\r"); // still running, not stopped
-        std::string config = t.await("end\r\n");
-        EXPECT_EQ(config.find("poe lim"), std::string::npos) << config;
-        t.send("exit\r");
-        EXPECT_EQ(t.wait_exit(), 0);
-    }
+    const std::vector<std::string> &where = GetParam();
+    Terminal t(args(true, where));
+    t.await("switch# ");
+    t.send("configure\rinterface ge1\r");
+    t.await("switch(config-if)# ");
+    t.send("poe lim\x1a"); // the typed line is dropped, "end" runs
+    t.await("poe lim^Z\r\nswitch# ");
+    t.send("\x1a"); // exec mode: nothing happens
+    t.send("configure\r");
+    t.await("switch(config)# "); // Ctrl-Z at the prompt, not typed ahead while the line runs
+    t.send("\x1a");
+    t.await("^Z\r\nswitch# ");
+    t.send("show running-config\r"); // still running, not stopped
+    std::string config = t.await("end\r\n");
+    EXPECT_EQ(config.find("poe lim"), std::string::npos) << config;
+    t.send("exit\r");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST_F(Pty, CtrlDGoesUpOneLevelAndQuitsInExecMode)
@@ -227,62 +228,69 @@ TEST_F(Pty, CtrlCStopsAListingAsQDoes)
 
 // SIGTERM and SIGHUP end the simulator at the prompt or in the pager: its status tells the
 // signal, the terminal's modes are as before, no process of its sandbox is left.
-TEST_F(Pty, EndingSignalsLeaveTheTerminalAsItWas)
+struct EndingSignal {
+    const char *name;
+    int sig;
+    const char *before; // keys sent first
+    const char *shown;  // what to wait for
+};
+
+const EndingSignal kEndingSignals[] = {
+    {"term at the prompt", SIGTERM, "", ""},
+    {"hup in configuration mode", SIGHUP, "configure\r", "switch(config)# "},
+    {"term in the pager", SIGTERM, "show poe\r", "--More--"},
+};
+
+class PtySignal : public Pty, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(PtySignal, EndingSignalsLeaveTheTerminalAsItWas)
 {
-    struct Case {
-        int sig;
-        const char *before; // keys sent first
-        const char *shown;  // what to wait for
-    };
-    const Case cases[] = {
-        {SIGTERM, "", ""},
-        {SIGHUP, "configure\r", "switch(config)# "},
-        {SIGTERM, "show poe\r", "--More--"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.sig)) + " after \"" + c.before + "\"");
-        Terminal t(args());
-        termios before = t.modes();
-        t.await("switch# ");
-        t.send(c.before);
-        t.await(c.shown);
-        std::string children;
-        std::ifstream(fs::path("/proc") / std::to_string(t.pid()) / "task" / std::to_string(t.pid()) / "children") >>
-            children;
-        pid_t init = static_cast<pid_t>(atol(children.c_str()));
-        ASSERT_GT(init, 0) << "the sandbox's init";
-        kill(t.pid(), c.sig);
-        EXPECT_EQ(t.wait_exit(), 128 + c.sig);
-        termios after = t.modes();
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
-        EXPECT_EQ(after.c_cc[VSUSP], before.c_cc[VSUSP]);
-        EXPECT_EQ(kill(init, 0), -1) << "the sandbox outlived the simulator";
-    }
+    const EndingSignal &c = GetParam();
+    Terminal t(args());
+    termios before = t.modes();
+    t.await("switch# ");
+    t.send(c.before);
+    t.await(c.shown);
+    std::string children;
+    std::ifstream(fs::path("/proc") / std::to_string(t.pid()) / "task" / std::to_string(t.pid()) / "children") >>
+        children;
+    pid_t init = static_cast<pid_t>(atol(children.c_str()));
+    ASSERT_GT(init, 0) << "the sandbox's init";
+    kill(t.pid(), c.sig);
+    EXPECT_EQ(t.wait_exit(), 128 + c.sig);
+    termios after = t.modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cc[VSUSP], before.c_cc[VSUSP]);
+    EXPECT_EQ(kill(init, 0), -1) << "the sandbox outlived the simulator";
 }
+
+INSTANTIATE_TEST_SUITE_P(, PtySignal, ::testing::ValuesIn(kEndingSignals), RowName());
 
 // A session reading a pipe, its output on the terminal: Ctrl-C ends it, Ctrl-Z does not
 // stop it.
-TEST_F(Pty, PipeSessionOnATerminalEndsOnCtrlC)
+TEST_P(PtyWhere, PipeSessionOnATerminalEndsOnCtrlC)
 {
-    for (const auto &where : kWhere) {
-        SCOPED_TRACE(where_name(where));
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        Terminal t(args(true, where), 24, input[0]);
-        close(input[0]);
-        ASSERT_EQ(write(input[1], "show banner motd\n", 17), 17);
-        t.await("switch# show banner motd\r\n");
-        t.send("\x1a");
-        ASSERT_EQ(write(input[1], "show running-config\n", 20), 20);
-        t.await("end\r\n");
-        t.send("\x03");
-        std::string rest;
-        EXPECT_EQ(t.wait_exit(&rest), 130);
-        EXPECT_NE(rest.find("% Interrupted."), std::string::npos) << "[" << rest << "]";
-        close(input[1]);
-    }
+    const std::vector<std::string> &where = GetParam();
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    Terminal t(args(true, where), 24, input[0]);
+    close(input[0]);
+    ASSERT_EQ(write(input[1], "show banner motd\n", 17), 17);
+    t.await("switch# show banner motd\r\n");
+    t.send("\x1a");
+    ASSERT_EQ(write(input[1], "show running-config\n", 20), 20);
+    t.await("end\r\n");
+    t.send("\x03");
+    std::string rest;
+    EXPECT_EQ(t.wait_exit(&rest), 130);
+    EXPECT_NE(rest.find("% Interrupted."), std::string::npos) << "[" << rest << "]";
+    close(input[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PtyWhere, ::testing::ValuesIn(kWhere), [](const auto &info) {
+    return info.param.empty() ? std::string("InTheSandbox") : case_name(info.param[0]);
+});
 
 TEST_F(Pty, HistoryIsKeptFromSessionToSession)
 {
