@@ -33,6 +33,12 @@ inline bool more_stopped(int rc)
     return rc == -1;
 }
 
+// True while the user lets the paged output go on.
+inline bool shown(int rc)
+{
+    return !more_stopped(rc);
+}
+
 inline bool lpm_has(const uint32_t *mask, uint32_t lport)
 {
     return (mask[lport / 32] >> (lport % 32)) & 1u;

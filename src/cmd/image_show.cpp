@@ -4,6 +4,7 @@
 #include "cmd/cmd_util.h"
 
 using custom::cmd::more_stopped;
+using custom::cmd::shown;
 
 namespace {
 
@@ -38,7 +39,7 @@ Image read_image(uint32_t partition)
 // dashes only: the other outputs of a failed call carry no meaning.
 bool show_unreadable(uint32_t partition)
 {
-    return !more_stopped(xmore_out("      %u             --             --                   --                  --       \n",
+    return shown(xmore_out("      %u             --             --                   --                  --       \n",
                                    partition));
 }
 
@@ -51,10 +52,10 @@ bool show_image(uint32_t partition, const Image &img, uint32_t selected)
     struct tm t = {};
     gmtime_r(&when, &t);
     const char *status = partition == selected ? "Active" : "Backup";
-    return !more_stopped(xmore_out("      %u         ", partition)) &&
-           !more_stopped(xmore_out("  %-9s     v%-14s      %7u        ", status, img.version + kVersionText,
+    return shown(xmore_out("      %u         ", partition)) &&
+           shown(xmore_out("  %-9s     v%-14s      %7u        ", status, img.version + kVersionText,
                                    img.size)) &&
-           !more_stopped(xmore_out("  %4d-%02d-%02d %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+           shown(xmore_out("  %4d-%02d-%02d %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                    t.tm_hour, t.tm_min, t.tm_sec));
 }
 

@@ -13,7 +13,7 @@
 using custom::cmd::first_arg;
 using custom::cmd::for_each_selected_port;
 using custom::cmd::is_negated;
-using custom::cmd::more_stopped;
+using custom::cmd::shown;
 using custom::cmd::port_name;
 using custom::cmd::print_port_error;
 using namespace custom::cmd::poe;
@@ -56,7 +56,7 @@ void set_selected_ports(PortSetter set, uint32_t value)
 {
     for_each_selected_port([&](uint32_t p) {
         if (p >= CUSTOM_POE_PORTS)
-            return !more_stopped(xmore_out("PoE is not supported on %s!\n", port_name(p).text));
+            return shown(xmore_out("PoE is not supported on %s!\n", port_name(p).text));
         uint32_t rc = set(p, value);
         if (rc != CUSTOM_OK)
             print_port_error(p, rc);

@@ -7,18 +7,12 @@
 #include "custom/cfg.h"
 #include "custom/sal.h"
 
-using custom::cmd::more_stopped;
+using custom::cmd::shown;
 using custom::cmd::port_name;
 using namespace custom::cmd::poe;
 using namespace custom::poe;
 
 namespace {
-
-// True while the user lets the listing go on.
-bool shown(int paged)
-{
-    return !more_stopped(paged);
-}
 
 // The record's settings of a port. A failed read keeps the previous port's values.
 struct PortSettings {
