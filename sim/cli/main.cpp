@@ -268,6 +268,13 @@ int script_status(bool ok)
     return 128 + SIGINT;
 }
 
+// 128 + the signal that asked the simulator to end, if one did; else the status given.
+int ending_status(int status)
+{
+    int sig = signals::ending();
+    return sig != 0 ? 128 + sig : status;
+}
+
 // The next line of standard input, read as it comes so that a signal can end the wait; false
 // at the end of the input or on a signal mark.
 bool next_line(std::string &pending, std::string *line)
@@ -440,18 +447,19 @@ int read_key(EditLine *, wchar_t *key)
     }
 }
 
-// Ctrl-C while a line is typed: the line is dropped, as in a shell.
-unsigned char drop_key(EditLine *el, int)
+// Ctrl-C (or Ctrl-\) while a line is typed: the line is dropped, as in a shell.
+unsigned char drop_key(EditLine *el, int key)
 {
-    drop_line(el, "^C");
+    const char mark[] = {'^', static_cast<char>(key + '@'), '\0'};
+    drop_line(el, mark);
     return CC_REDISPLAY;
 }
 
 // Emacs keys and history; '?' lists, Tab completes, Ctrl-Z ends the configuration modes,
-// Ctrl-C drops the line. While a line is edited the terminal sends no signals, so that
-// Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could not
-// be resumed from the shell, whose job is the sandbox's launcher. While a command runs the
-// keys are signals again (SIGTSTP is ignored).
+// Ctrl-C and Ctrl-\ drop the line. While a line is edited the terminal sends no signals, so
+// that Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could
+// not be resumed from the shell, whose job is the sandbox's launcher. While a command runs
+// the keys are signals again (SIGTSTP is ignored, SIGQUIT acts as SIGINT).
 EditLine *make_editor(Editor &e, History *hist)
 {
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
@@ -468,6 +476,7 @@ EditLine *make_editor(Editor &e, History *hist)
     el_set(el, EL_BIND, "^I", "switchsim-complete", nullptr);
     el_set(el, EL_BIND, "^Z", "switchsim-end", nullptr);
     el_set(el, EL_BIND, "^C", "switchsim-drop", nullptr);
+    el_set(el, EL_BIND, "^\\", "switchsim-drop", nullptr);
     el_set(el, EL_SETTY, "-d", "-isig", nullptr);
     return el;
 }
@@ -503,6 +512,10 @@ int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
     int count = 0;
     while (!s.done() && signals::ending() == 0) {
         signals::clear();
+        // The editor's terminal modes before the prompt shows, not at its first key: a key
+        // pressed as soon as the prompt is seen would be the line discipline's (Ctrl-D a lost
+        // end of input, Ctrl-C and Ctrl-Z signals).
+        el_set(el, EL_PREP_TERM, 1);
         errno = 0;
         const char *got = el_gets(el, &count);
         if (got == nullptr && errno == EINTR) { // SIGTERM, SIGHUP: the loop ends
@@ -554,7 +567,6 @@ int fail(const std::string &error)
 int run_session(const Options &o, Session &s, const switchsim::Library &lib, switchsim::Pager &pager,
                 bool interactive)
 {
-    signals::install();
     pager.set_interrupt(signals::interrupted);
     std::string error;
     Recorder rec;
@@ -580,13 +592,12 @@ int run_session(const Options &o, Session &s, const switchsim::Library &lib, swi
         show_banner(lib);
         status = run_interactive(s, pager, rec);
     }
-    if (int sig = signals::ending(); sig != 0)
-        return 128 + sig;
-    return status == 0 && !configured ? 1 : status;
+    return ending_status(status == 0 && !configured ? 1 : status);
 }
 
 int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
+    signals::install();
     simhost::reset();
     simhost::set_port_count(o.ports);
     switchsim::Library lib;
@@ -601,6 +612,8 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
         return fail("malformed command row " + error);
     if (!switchsim::boot(s, state, &error))
         return fail(error);
+    if (signals::interrupted()) // cut short: no session on half a configuration
+        return ending_status(script_status(false));
     if (o.demo)
         switchsim::attach_demo_devices();
     simhost::clear_driver_log(); // what the start sent is no news to the user
@@ -618,6 +631,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:wcsdup\n"; }
 
 int main(int argc, char **argv)
 {
+    signals::hold(); // until the process that runs the switch can take them
     Options o;
     if (!parse_options(argc, argv, o))
         return 2;
@@ -651,6 +665,7 @@ int main(int argc, char **argv)
             return fail(error);
         std::vector<char *> args = {argv[0], const_cast<char *>("--caller-dirs"), dirs.data()};
         args.insert(args.end(), argv + 1, argv + argc + 1);
+        signals::release(); // the sandbox's launcher passes them on from its start
         switchsim::enter_sandbox(args.data(), state, o.library, &error);
         return fail(error);
     }
