@@ -329,9 +329,11 @@ TEST_F(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
     for (auto &p : absent)
         EXPECT_FALSE(machine_has(p)) << p;
     close(fd);
-    unlink(held);
     EXPECT_FALSE(machine_runs({"./ac", "--tag", tag}));
+    // Looked for while the file is still there: once removed, its inode number may name
+    // another suite's file.
     EXPECT_FALSE(machine_holds(heldFile)) << "a process of the sandbox outlived it";
+    unlink(held);
 }
 
 TEST_F(SandboxLauncher, KillallReachesOnlySandboxProcesses)
