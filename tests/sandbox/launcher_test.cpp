@@ -28,6 +28,17 @@ struct Result {
     std::string out;
 };
 
+// In a child: becomes sandbox-run with the arguments.
+[[noreturn]] void exec_launcher(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv{const_cast<char *>(SANDBOX_RUN)};
+    for (auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SANDBOX_RUN, argv.data());
+    _exit(124);
+}
+
 // Runs sandbox-run with args as user `uid` (-1: ourselves), stdin from `input`.
 Result sandboxed(const std::vector<std::string> &args, const std::string &input = "", int uid = -1)
 {
@@ -42,12 +53,7 @@ Result sandboxed(const std::vector<std::string> &args, const std::string &input 
         if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
                          setuid(static_cast<uid_t>(uid)) != 0))
             _exit(124);
-        std::vector<char *> argv{const_cast<char *>(SANDBOX_RUN)};
-        for (auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(SANDBOX_RUN, argv.data());
-        _exit(124);
+        exec_launcher(args);
     }
     close(in[0]);
     close(out[1]);
@@ -179,12 +185,7 @@ pid_t start_launcher(const std::vector<std::string> &args, bool termFirst, int *
             sigprocmask(SIG_BLOCK, &term, nullptr);
             kill(getpid(), SIGTERM);
         }
-        std::vector<char *> argv{const_cast<char *>(SANDBOX_RUN)};
-        for (auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(SANDBOX_RUN, argv.data());
-        _exit(124);
+        exec_launcher(args);
     }
     close(pipeEnds[1]);
     *out = pipeEnds[0];
