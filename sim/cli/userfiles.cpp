@@ -81,6 +81,9 @@ bool hand_over(std::string *option, std::string *error)
 
 bool take_over(const std::string &option, std::string *error)
 {
+    for (int fd : {g_cwd, g_root}) // a replay of --check takes over again
+        if (fd >= 0)
+            close(fd);
     if (option.empty()) {
         g_cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         g_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
