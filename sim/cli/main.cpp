@@ -53,7 +53,8 @@ struct Options {
     std::string config;                // -f
     bool check = false;
     std::vector<std::string> transcripts; // of --check
-    unsigned jobs = 0;                 // -j: replays at once (0: not given, one)
+    unsigned jobs = 1;                 // -j: replays at once
+    bool jobsGiven = false;
     std::string replay;                // a check's replay of one transcript, in this process
     std::string record;
     std::string callerDirs;            // inside the sandbox: see userfiles.h
@@ -157,7 +158,9 @@ bool take_option(int c, const char *arg, Options &o)
     case 'c': o.commands.emplace_back(arg); return true;
     case 'f': o.config = arg; return true;
     case kCheck: o.check = true; return true;
-    case 'j': return parse_jobs(arg, &o.jobs);
+    case 'j':
+        o.jobsGiven = true;
+        return parse_jobs(arg, &o.jobs);
     case kRecord: o.record = arg; return true;
     case kReplay: o.replay = arg; return true;
     case kLibrary:
@@ -187,7 +190,7 @@ bool check_combination(const Options &o)
         wrong = "--check replays the transcripts alone: no -c, -f or --record with it";
     else if (o.check && o.transcripts.empty())
         wrong = "--check takes one or more transcripts";
-    else if (o.jobs != 0 && !o.check)
+    else if (o.jobsGiven && !o.check)
         wrong = "-j goes with --check";
     else if (!o.replay.empty() && o.stateDir.empty())
         wrong = "--replay runs on the state directory of --state";
@@ -717,8 +720,7 @@ int run_program(int argc, char **argv)
     if (!parse_options(argc, argv, o))
         return 2;
     if (o.check)
-        return switchsim::check_transcripts({o.transcripts, o.jobs == 0 ? 1 : o.jobs, o.stateDir, replay_options(o)},
-                                            start_replay);
+        return switchsim::check_transcripts({o.transcripts, o.jobs, o.stateDir, replay_options(o)}, start_replay);
     std::string error;
     switchsim::State state;
     if (!state.open(o.stateDir.empty() ? switchsim::default_state_dir() : o.stateDir, &error))

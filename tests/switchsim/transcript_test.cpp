@@ -148,6 +148,26 @@ TEST(Check, ReportsTheFirstDifferenceWithItsLine)
         << r.output;
 }
 
+// A file of switchsim 1.0 (no format line) reads as it did: output lines that begin with '#'
+// are not compared. In format 2 they are, and are written after a '\'.
+TEST(Check, ReadsTheFormatOfSwitchsim10AsBefore)
+{
+    fs::path work = work_dir("check-formats");
+    const std::string body = "switch# configure\n"
+                             "switch(config)# banner motd \"# a banner\"\n"
+                             "switch(config)# do show banner motd\n"
+                             "switch(config)# end\n";
+    std::ofstream(work / "old.txt") << body;
+    std::ofstream(work / "new.txt") << "# format: 2\n" + body;
+    Outcome r = run_in(work, "--check old.txt new.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "old.txt: 4 lines as recorded\n"
+                        "new.txt:5: the output differs\n"
+                        "  expected: switch(config)# end\n"
+                        "  got:      # a banner\n"
+                        "2 transcripts: 1 as recorded, 1 with differences, 0 not replayed\n");
+}
+
 // A session written with --record replays with --check, here on the state it started from.
 TEST(Check, RecordedSessionReplaysOnItsState)
 {
