@@ -323,9 +323,9 @@ TEST(Check, RunsSeveralTranscriptsInParallel)
 }
 
 // --check ended by a signal, SIGKILL included, while its replays run: every replay goes with
-// it and their scratch switches are removed. The replays are held where they load the
-// library, a FIFO that is never written; this process becomes the subreaper of the check's
-// processes, so that reaping them all shows that none is left.
+// it and their scratch switches are removed. A replay is held where it loads the library, a
+// FIFO that is never written; this process becomes the subreaper of the check's processes,
+// so that reaping them all shows that none is left.
 struct Ending {
     int sig;
     const char *options;
@@ -352,15 +352,10 @@ TEST_P(CheckEnded, LeavesNothingBehind)
         execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
         _exit(127);
     }
-    // Both replays are in dlopen, waiting for the library's bytes.
-    for (int opened = 0; opened < 2;) {
-        pollfd p{opens, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, kPatienceMs), 1) << slurp(work / "output");
-        alignas(inotify_event) char buf[4096];
-        ssize_t n = read(opens, buf, sizeof buf);
-        for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(buf + at)->len)
-            opened += (reinterpret_cast<inotify_event *>(buf + at)->mask & IN_OPEN) != 0;
-    }
+    // A replay is in dlopen, waiting for the library's bytes; the other one anywhere (inotify
+    // folds two opens that come together into one event).
+    pollfd p{opens, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, kPatienceMs), 1) << slurp(work / "output");
     kill(pid, GetParam().sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
