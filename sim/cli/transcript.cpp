@@ -114,7 +114,8 @@ bool parse_transcript(const std::string &name, const std::string &text, Transcri
         }
         std::string why;
         if (head && !take_header(lines[i], t, &why)) {
-            *error = name + ":" + std::to_string(i + 1) + ": " + why;
+            *error = name;
+            error->append(":").append(std::to_string(i + 1)).append(": ").append(why);
             return false;
         }
     }
