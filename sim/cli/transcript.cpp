@@ -102,25 +102,6 @@ TranscriptLine body_line(size_t number, const std::string &line, bool escaped)
     return l;
 }
 
-bool parse_transcript(const std::string &name, const std::string &text, Transcript *t, std::string *error)
-{
-    std::vector<std::string> lines = split_lines(text);
-    bool head = true;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!is_comment(lines[i])) {
-            head = false;
-            t->lines.push_back(body_line(i + 1, lines[i], t->escaped));
-            continue;
-        }
-        std::string why;
-        if (head && !take_header(lines[i], t, &why)) {
-            *error = name;
-            error->append(":").append(std::to_string(i + 1)).append(": ").append(why);
-            return false;
-        }
-    }
-    return true;
-}
 
 // What the replay printed, as far as it is compared.
 void add_output(const Transcript &t, const std::string &text, std::vector<std::string> *got)
@@ -194,10 +175,38 @@ bool command_of(const std::string &line, std::string *command)
     return true;
 }
 
+bool parse_transcript(const std::string &name, const std::string &text, Transcript *t, std::string *error)
+{
+    std::vector<std::string> lines = split_lines(text);
+    bool head = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!is_comment(lines[i])) {
+            head = false;
+            t->lines.push_back(body_line(i + 1, lines[i], t->escaped));
+            continue;
+        }
+        std::string why;
+        if (head && !take_header(lines[i], t, &why)) {
+            *error = name;
+            error->append(":").append(std::to_string(i + 1)).append(": ").append(why);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool read_transcript(const std::string &name, Transcript *t, std::string *error)
 {
     std::string text;
     return userfiles::read(name, &text, error) && parse_transcript(name, text, t, error);
+}
+
+std::string recorded_output(const std::string &text)
+{
+    std::string lines;
+    for (const std::string &line : split_lines(text))
+        lines.append(needs_escape(line) ? std::string(1, kEscape) : "").append(line).append("\n");
+    return lines;
 }
 
 int replay_transcript(const std::string &name, const Transcript &t, const Replayer &r)
@@ -294,13 +303,7 @@ void Recorder::put(const std::string &text)
 
 void Recorder::command(const std::string &prompt, const std::string &line) { put(prompt + line + "\n"); }
 
-void Recorder::output(const std::string &text)
-{
-    std::string lines;
-    for (const std::string &line : split_lines(text))
-        lines.append(needs_escape(line) ? std::string(1, kEscape) : "").append(line).append("\n");
-    put(lines);
-}
+void Recorder::output(const std::string &text) { put(recorded_output(text)); }
 
 bool Recorder::finish()
 {

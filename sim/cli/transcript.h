@@ -34,9 +34,14 @@ struct Transcript {
     std::vector<TranscriptLine> lines; // what the replay must print, in order
 };
 
-// The named file (a user's file, userfiles.h) as a transcript; false with the reason
-// ("NAME:N: ..." for a header line it cannot take).
+// The text of the transcript NAME; false with "NAME:N: why" for a header line it cannot take.
+bool parse_transcript(const std::string &name, const std::string &text, Transcript *t, std::string *error);
+// The named file (a user's file, userfiles.h) as a transcript; false with the reason.
 bool read_transcript(const std::string &name, Transcript *t, std::string *error);
+
+// A command's output as format 2 holds it: whole lines, those that would read as something
+// else after a '\'.
+std::string recorded_output(const std::string &text);
 
 // What a replay needs from the session it runs in.
 struct Replayer {
