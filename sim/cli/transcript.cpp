@@ -260,6 +260,8 @@ bool Recorder::open(const std::string &name, const std::vector<std::string> &opt
     bool direct = exists && !S_ISREG(st.st_mode);
     if (direct)
         fd_ = openat(dir_, leaf_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    else if (exists && faccessat(dir_, leaf_.c_str(), W_OK, AT_EACCESS) != 0)
+        fd_ = -1; // a file that its owner keeps from being written is not replaced either
     else
         fd_ = create_temporary(dir_, leaf_, 0644, &temp_);
     if (fd_ < 0) {
