@@ -599,7 +599,8 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     Session s(lib, &state, pager, sandboxed);
     if (!s.build(&error))
         return fail("malformed command row " + error);
-    if (!switchsim::boot(s, state, &error))
+    switchsim::Start start = switchsim::boot(s, state, &error);
+    if (start == switchsim::Start::Stopped)
         return fail(error);
     if (o.demo)
         switchsim::attach_demo_devices();
@@ -607,7 +608,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     int status = run_session(o, s, lib, pager, interactive);
     if (interactive)
         switchsim::shut_down(s);
-    return status;
+    return status == 0 && start == switchsim::Start::UpWithFailedLines ? 1 : status;
 }
 
 } // namespace

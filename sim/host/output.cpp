@@ -37,7 +37,7 @@ void clear_more() { output().text.clear(); output().calls = 0; }
 void more_stop_at(size_t call) { output().stopAt = call; }
 void set_more_sink(std::function<int(std::string_view)> sink) { output().sink = std::move(sink); }
 
-StdoutCapture::StdoutCapture() : saved_fd_(-1), capture_fd_(-1), read_pos_(0)
+StdoutCapture::StdoutCapture() : saved_fd_(-1), capture_fd_(-1)
 {
     fflush(stdout);
     capture_fd_ = memfd_create("simhost-stdout", 0);
@@ -68,13 +68,16 @@ std::string StdoutCapture::text()
         all.append(buf, static_cast<size_t>(n));
         pos += n;
     }
-    return all.substr(read_pos_ < all.size() ? read_pos_ : all.size());
+    return all;
 }
 
+// The capture starts afresh after each take (standard output shares its offset), so that
+// taking piece by piece costs the pieces, not the whole output again each time.
 std::string StdoutCapture::take()
 {
     std::string t = text();
-    read_pos_ += t.size();
+    if (ftruncate(capture_fd_, 0) == 0)
+        lseek(capture_fd_, 0, SEEK_SET);
     return t;
 }
 

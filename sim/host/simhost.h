@@ -119,7 +119,6 @@ public:
 private:
     int saved_fd_;
     int capture_fd_;
-    size_t read_pos_;
 };
 
 // ---- Reset hooks of the units ----
