@@ -112,7 +112,7 @@ void History::rewrite()
 
 void History::set_aside(const std::string &why)
 {
-    fprintf(stderr, "switchsim: %s; the history is kept for this session only\n", why.c_str());
+    fprintf(stderr, "switchsim: %s (the history is kept for this session only)\n", why.c_str());
     file_.clear();
 }
 

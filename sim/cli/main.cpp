@@ -589,6 +589,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
     simhost::reset();
     simhost::set_port_count(o.ports);
+    simhost::set_record_bound(1024); // a session may run for days; a listing needs the latest
     switchsim::Library lib;
     std::string error;
     if (!lib.load(o.library, &error))

@@ -4,6 +4,7 @@
 // the old one, so that a crash leaves the old file or the new one, never a mix.
 #include "state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -59,34 +60,31 @@ std::string parent_of(const std::string &path)
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-// The absolute path with its symbolic links, "." and ".." resolved as far as it exists: the
-// nearest existing parent through realpath, the words after it one by one, as creating
-// them will take them.
+// The absolute path with its symbolic links, "." and ".." resolved as far as it exists, word
+// by word as creating it will take them: each part that exists through realpath.
 bool resolve(const std::string &path, std::string *resolved, std::string *error)
 {
-    std::string existing = path;
-    std::vector<std::string> words; // the ones after it, last first
-    struct stat st;
-    while (lstat(existing.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            *error = "state directory " + failure(existing);
+    *resolved = "/";
+    for (size_t start = 0; start < path.size();) {
+        size_t end = std::min(path.find('/', start), path.size());
+        std::string word = path.substr(start, end - start);
+        start = end + 1;
+        if (word.empty() || word == ".")
+            continue;
+        if (word == "..") {
+            *resolved = parent_of(*resolved);
+            continue;
+        }
+        *resolved += (*resolved == "/" ? "" : "/") + word;
+        struct stat st;
+        if (lstat(resolved->c_str(), &st) != 0)
+            continue;
+        char real[PATH_MAX];
+        if (realpath(resolved->c_str(), real) == nullptr) {
+            *error = "state directory " + path + ": cannot resolve " + failure(*resolved);
             return false;
         }
-        size_t slash = existing.rfind('/');
-        words.push_back(existing.substr(slash + 1));
-        existing = parent_of(existing);
-    }
-    char real[PATH_MAX];
-    if (realpath(existing.c_str(), real) == nullptr) {
-        *error = "state directory " + path + ": cannot resolve " + failure(existing);
-        return false;
-    }
-    *resolved = real;
-    for (auto w = words.rbegin(); w != words.rend(); ++w) {
-        if (*w == "..")
-            *resolved = parent_of(*resolved);
-        else if (!w->empty() && *w != ".")
-            *resolved += (*resolved == "/" ? "" : "/") + *w;
+        *resolved = real;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
@@ -20,6 +21,15 @@ Output &output()
 {
     static Output o;
     return o;
+}
+
+// The text shown, bounded as the records are: its latest part.
+void keep_text(std::string &text, std::string_view piece)
+{
+    text += piece;
+    size_t bound = 64 * record_bound();
+    if (bound != 0 && text.size() > 2 * bound)
+        text.erase(0, text.size() - bound);
 }
 
 } // namespace
@@ -108,6 +118,6 @@ extern "C" int xmore_out(const char *fmt, ...)
     va_end(ap);
     if (o.sink && o.sink(piece) == -1)
         return -1;
-    o.text += piece;
+    keep_text(o.text, piece);
     return 0;
 }
