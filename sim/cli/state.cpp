@@ -1,7 +1,5 @@
-// State directory: saved configuration, store file, flash directory, lock.
-//
-// Files are replaced whole: written to a unique temporary beside them, synced, renamed over
-// the old one, so that a crash leaves the old file or the new one, never a mix.
+// State directory: its path, saved configuration, store file, flash directory, lock. Its
+// files are read and replaced whole as statefile.h says.
 #include "state.h"
 
 #include <algorithm>
