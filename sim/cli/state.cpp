@@ -62,7 +62,7 @@ std::string parent_of(const std::string &path)
 // by word as creating it will take them: each part that exists through realpath.
 bool resolve(const std::string &path, std::string *resolved, std::string *error)
 {
-    *resolved = "/";
+    std::string at("/");
     for (size_t start = 0; start < path.size();) {
         size_t end = std::min(path.find('/', start), path.size());
         std::string word = path.substr(start, end - start);
@@ -70,20 +70,21 @@ bool resolve(const std::string &path, std::string *resolved, std::string *error)
         if (word.empty() || word == ".")
             continue;
         if (word == "..") {
-            *resolved = parent_of(*resolved);
+            at = parent_of(at);
             continue;
         }
-        *resolved += (*resolved == "/" ? "" : "/") + word;
+        at += (at == "/" ? "" : "/") + word;
         struct stat st;
-        if (lstat(resolved->c_str(), &st) != 0)
+        if (lstat(at.c_str(), &st) != 0)
             continue;
         char real[PATH_MAX];
-        if (realpath(resolved->c_str(), real) == nullptr) {
-            *error = "state directory " + path + ": cannot resolve " + failure(*resolved);
+        if (realpath(at.c_str(), real) == nullptr) {
+            *error = "state directory " + path + ": cannot resolve " + failure(at);
             return false;
         }
-        *resolved = real;
+        at = std::string(real);
     }
+    *resolved = std::move(at);
     return true;
 }
 
