@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "custom/cmd.h"
+#include "sal/files.h"
 #include "sal/shell.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr char kConsole[] = "/dev/ttyS0";
 constexpr char kBundleRoot[] = "/tmp/conf_tmp";
 constexpr char kBundleDir[] = "/tmp/conf_tmp/apcdebug/";
 constexpr char kCertDir[] = "/mnt/";
+constexpr char kNotMade[] = "apcdbgfile: the debug bundle could not be made\n";
 constexpr char kClearBundleDir[] = "rm -rf /tmp/conf_tmp/apcdebug >/dev/null 2>&1";
 
 // Run after kClearBundleDir.
@@ -58,39 +60,51 @@ void copy_certificates()
     closedir(dir);
 }
 
-} // namespace
-
-CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
+// Collects the bundle directory, packs it into archive and moves that to its place as
+// short + ".bin". True when the bundle lies there, packed whole; one cut short is removed.
+bool pack(const char *archive, const char *shortName)
 {
-    FILE *console = fopen(kConsole, "w");
-
-    // The name is taken by creating the file, so no other process can take it first.
-    char path[] = "/tmp/fileXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        if (console != nullptr)
-            fclose(console);
-        return CUSTOM_OK;
-    }
-    close(fd);
-    const char *shortName = path + strlen("/tmp/");
-
     custom::shell::run(kClearBundleDir);
     custom::shell::run_all(kCollectBefore);
     copy_certificates();
     custom::shell::run_all(kCollectAfter);
 
     char line[256];
-    snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, path);
+    snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, archive);
+    bool packed = custom::shell::run(line) == 0;
+    snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", archive, kBundleRoot, shortName);
     custom::shell::run(line);
-    snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", path, kBundleRoot, shortName);
-    custom::shell::run(line);
-    unlink(path); // left behind only when the move failed
+    unlink(archive); // left behind only when the move failed
     custom::shell::run(kClearBundleDir);
 
-    if (console != nullptr) {
-        fprintf(console, "%s.bin\n", shortName);
-        fclose(console);
+    snprintf(line, sizeof line, "%s/%s.bin", kBundleRoot, shortName);
+    if (!packed)
+        unlink(line);
+    return packed && custom::files::exists(line);
+}
+
+} // namespace
+
+// The console names the bundle only when there is one.
+CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
+{
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
+    // The name is taken by creating the file, so no other process can take it first.
+    char path[] = "/tmp/fileXXXXXX";
+    int fd = mkstemp(path);
+    bool made = false;
+    if (fd >= 0) {
+        close(fd);
+        made = pack(path, path + strlen("/tmp/"));
     }
+    FILE *console = fopen(kConsole, "w");
+    if (console == nullptr)
+        return CUSTOM_OK;
+    if (made)
+        fprintf(console, "%s.bin\n", path + strlen("/tmp/"));
+    else
+        fputs(kNotMade, console);
+    fclose(console);
     return CUSTOM_OK;
 }

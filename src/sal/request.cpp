@@ -21,12 +21,28 @@ uint32_t query_field(FieldRequest<T> r, drv_req_t req, uint32_t *out)
     return rc;
 }
 
+namespace {
+
+// value cut to the field's width, in native byte order.
+void put(unsigned char *bytes, Field f, uint32_t value)
+{
+    uint8_t byte = static_cast<uint8_t>(value);
+    uint16_t half = static_cast<uint16_t>(value);
+    const void *from = &value;
+    if (f.size == 1)
+        from = &byte;
+    else if (f.size == 2)
+        from = &half;
+    memcpy(bytes + f.offset, from, f.size);
+}
+
+} // namespace
+
 uint32_t query(const Query &q, uint32_t address, void *o0, void *o1, void *o2, void *o3, void *o4, void *o5)
 {
     drv_req_t req = blank_request();
     auto *bytes = reinterpret_cast<unsigned char *>(&req);
-    if (q.address.size != 0)
-        bytes[q.address.offset] = static_cast<uint8_t>(address);
+    put(bytes, q.address, address);
     uint32_t rc = glue_util_ioctl(q.code, &req);
     if (rc != CUSTOM_OK)
         return rc;
