@@ -43,7 +43,7 @@ long now_ms()
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(kTool);
+    standin::begin(kTool);
     const long delay = standin::setting_number(kTool, "ready_delay_ms", 0);
     std::string unused;
     const bool die = standin::setting(kTool, "die_before_ready", &unused);

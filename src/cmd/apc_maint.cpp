@@ -61,7 +61,7 @@ void copy_certificates()
 }
 
 // Collects the bundle directory, packs it into archive and moves that to its place as
-// short + ".bin". True when the bundle lies there, packed whole; one cut short is removed.
+// short + ".bin". True when the bundle lies there whole; one that tar or mv cut short goes.
 bool pack(const char *archive, const char *shortName)
 {
     custom::shell::run(kClearBundleDir);
@@ -73,7 +73,7 @@ bool pack(const char *archive, const char *shortName)
     snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, archive);
     bool packed = custom::shell::run(line) == 0;
     snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", archive, kBundleRoot, shortName);
-    custom::shell::run(line);
+    packed = custom::shell::run(line) == 0 && packed;
     unlink(archive); // left behind only when the move failed
     custom::shell::run(kClearBundleDir);
 

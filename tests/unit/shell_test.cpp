@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +17,7 @@
 
 #include "cases.h"
 #include "exec_stub.h"
+#include "hostile.h"
 #include "sal/shell.h"
 
 namespace {
@@ -37,68 +35,24 @@ bool no_children_left()
     return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// A host as it runs on a switch: threads, a listening socket and an open file that it did
-// not mark close-on-exec, and a calling thread that blocks some signals and ignores others.
-class HostileHost : public ::testing::Test {
+class Programs : public ::testing::Test {
 protected:
-    static constexpr int kBlocked[] = {SIGTERM, SIGHUP, SIGUSR1, SIGALRM};
-    static constexpr int kIgnored[] = {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGUSR2, SIGTERM};
-
     void SetUp() override
     {
         exec_stub::begin();
         path_ = getenv("PATH") != nullptr ? getenv("PATH") : "";
         setenv("PATH", "/nonexistent:/bin", 1);
-
-        ASSERT_EQ(pipe(wake_), 0);
-        for (int i = 0; i < 3; ++i)
-            threads_.emplace_back([fd = wake_[0]] {
-                char c;
-                (void)!read(fd, &c, 1);
-            });
-
-        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr = {};
-        addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1, "libcustom-shell-test-%d", getpid()); // abstract
-        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ASSERT_EQ(listen(listener_, 4), 0);
-        database_ = open("/dev/zero", O_RDONLY); // no O_CLOEXEC, as an old database library opens
-
-        sigset_t mask;
-        sigemptyset(&mask);
-        for (int sig : kBlocked)
-            sigaddset(&mask, sig);
-        sigprocmask(SIG_BLOCK, &mask, &savedMask_);
-        for (int sig : kIgnored) {
-            struct sigaction ign = {};
-            ign.sa_handler = SIG_IGN;
-            sigaction(sig, &ign, &saved_[sig]);
-        }
+        ASSERT_TRUE(host_.enter());
     }
 
     void TearDown() override
     {
-        for (int sig : kIgnored)
-            sigaction(sig, &saved_[sig], nullptr);
-        sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
-        close(wake_[1]);
-        for (std::thread &t : threads_)
-            t.join();
-        close(wake_[0]);
-        close(listener_);
-        close(database_);
+        host_.leave();
         setenv("PATH", path_.c_str(), 1);
-        exec_stub::g_record->count = 0;
     }
 
+    hostile::Host host_; // the calling thread blocks and ignores signals, the host holds descriptors
     std::string path_;
-    int wake_[2] = {-1, -1};
-    std::vector<std::thread> threads_;
-    int listener_ = -1;
-    int database_ = -1;
-    sigset_t savedMask_;
-    struct sigaction saved_[NSIG] = {};
 };
 
 // One way of starting a program, with what its child is to exec.
@@ -127,7 +81,7 @@ const Way kWays[] = {
     {"background", [] { return shell::start_args(kArgv); }, 0, {"sh", "-c", "exit"}},
 };
 
-class EachWay : public HostileHost, public ::testing::WithParamInterface<Way> {};
+class EachWay : public Programs, public ::testing::WithParamInterface<Way> {};
 
 TEST_P(EachWay, ChildStartsCleanAndIsReaped)
 {
@@ -147,7 +101,7 @@ TEST_P(EachWay, ChildStartsCleanAndIsReaped)
 
 INSTANTIATE_TEST_SUITE_P(, EachWay, ::testing::ValuesIn(kWays), RowName());
 
-TEST_F(HostileHost, ProgramNotOnPathStartsNothing)
+TEST_F(Programs, ProgramNotOnPathStartsNothing)
 {
     const char *const argv[] = {"no-such-tool", nullptr};
     EXPECT_EQ(shell::run_args(argv), -1);
@@ -169,7 +123,7 @@ const IgnoredChildren kIgnoredChildren[] = {
     {"SA_NOCLDWAIT", [](int) {}, SA_NOCLDWAIT},
 };
 
-class HostIgnoringChildren : public HostileHost, public ::testing::WithParamInterface<IgnoredChildren> {};
+class HostIgnoringChildren : public Programs, public ::testing::WithParamInterface<IgnoredChildren> {};
 
 TEST_P(HostIgnoringChildren, NothingStarts)
 {
