@@ -70,16 +70,17 @@ public:
             sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
             entered_ = false;
         }
-        if (wake_[1] >= 0)
-            close(wake_[1]); // the threads' read ends
-        wake_[1] = -1;
+        // A byte for each thread, not the end of the pipe: a program that kept the write end
+        // would keep them waiting.
+        for (size_t i = 0; i < threads_.size(); ++i)
+            (void)!write(wake_[1], "", 1);
         for (std::thread &t : threads_)
             t.join();
         threads_.clear();
-        for (int *fd : {&wake_[0], &listener_, &database_})
+        for (int *fd : {&wake_[0], &wake_[1], &listener_, &database_})
             if (*fd >= 0)
                 close(*fd);
-        wake_[0] = listener_ = database_ = -1;
+        wake_[0] = wake_[1] = listener_ = database_ = -1;
     }
 
 private:
