@@ -16,7 +16,7 @@ constexpr char kConsole[] = "/dev/ttyS0";
 constexpr char kBundleRoot[] = "/tmp/conf_tmp";
 constexpr char kBundleDir[] = "/tmp/conf_tmp/apcdebug/";
 constexpr char kCertDir[] = "/mnt/";
-constexpr char kNotMade[] = "apcdbgfile: the debug bundle could not be made\n";
+constexpr char kNotMade[] = "Debug bundle failed\n";
 constexpr char kClearBundleDir[] = "rm -rf /tmp/conf_tmp/apcdebug >/dev/null 2>&1";
 
 // Run after kClearBundleDir.
@@ -60,9 +60,9 @@ void copy_certificates()
     closedir(dir);
 }
 
-// Collects the bundle directory, packs it into archive and moves that to its place as
-// short + ".bin". True when the bundle lies there whole; one that tar or mv cut short goes.
-bool pack(const char *archive, const char *shortName)
+// Collects the bundle directory, packs it into archive and moves that to bundle. True when
+// the bundle lies there whole; one that tar or mv cut short goes.
+bool pack(const char *archive, const char *bundle)
 {
     custom::shell::run(kClearBundleDir);
     custom::shell::run_all(kCollectBefore);
@@ -72,15 +72,13 @@ bool pack(const char *archive, const char *shortName)
     char line[256];
     snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, archive);
     bool packed = custom::shell::run(line) == 0;
-    snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", archive, kBundleRoot, shortName);
+    snprintf(line, sizeof line, "mv %s %s >/dev/null 2>&1", archive, bundle);
     packed = custom::shell::run(line) == 0 && packed;
     unlink(archive); // left behind only when the move failed
     custom::shell::run(kClearBundleDir);
-
-    snprintf(line, sizeof line, "%s/%s.bin", kBundleRoot, shortName);
     if (!packed)
-        unlink(line);
-    return packed && custom::files::exists(line);
+        unlink(bundle);
+    return packed && custom::files::exists(bundle);
 }
 
 } // namespace
@@ -92,17 +90,20 @@ CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
         return CUSTOM_E_HOST_SIGCHLD;
     // The name is taken by creating the file, so no other process can take it first.
     char path[] = "/tmp/fileXXXXXX";
+    const char *shortName = path + strlen("/tmp/");
+    char bundle[64];
     int fd = mkstemp(path);
     bool made = false;
     if (fd >= 0) {
         close(fd);
-        made = pack(path, path + strlen("/tmp/"));
+        snprintf(bundle, sizeof bundle, "%s/%s.bin", kBundleRoot, shortName);
+        made = pack(path, bundle);
     }
     FILE *console = fopen(kConsole, "w");
     if (console == nullptr)
         return CUSTOM_OK;
     if (made)
-        fprintf(console, "%s.bin\n", path + strlen("/tmp/"));
+        fprintf(console, "%s.bin\n", shortName);
     else
         fputs(kNotMade, console);
     fclose(console);

@@ -1,6 +1,8 @@
 // Requests to the driver that carry one field, or answer in several.
 #include "sal/request.h"
 
+#include <bit>
+
 namespace custom::sal {
 
 template <typename T>
@@ -23,16 +25,13 @@ uint32_t query_field(FieldRequest<T> r, drv_req_t req, uint32_t *out)
 
 namespace {
 
-// value cut to the field's width, in native byte order.
+// value cut to the field's width, in native byte order: its low bytes, which a big-endian
+// processor keeps at the end.
 void put(unsigned char *bytes, Field f, uint32_t value)
 {
-    uint8_t byte = static_cast<uint8_t>(value);
-    uint16_t half = static_cast<uint16_t>(value);
-    const void *from = &value;
-    if (f.size == 1)
-        from = &byte;
-    else if (f.size == 2)
-        from = &half;
+    const auto *from = reinterpret_cast<const unsigned char *>(&value);
+    if constexpr (std::endian::native == std::endian::big)
+        from += sizeof value - f.size;
     memcpy(bytes + f.offset, from, f.size);
 }
 

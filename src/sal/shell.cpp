@@ -32,15 +32,6 @@ constexpr char kShell[] = "/bin/sh";
 // this many ticks after the file's time.
 constexpr long long kStartSlackTicks = 2;
 
-// What a child is to run, all of it found and computed before the fork.
-struct Program {
-    const char *path;
-    const char *const *argv;
-    int out;    // KEEP, DISCARD or a descriptor
-    int err;
-    long maxFd; // descriptors from here on need no closing
-};
-
 // waitpid that survives interruption by a signal handler of the host.
 int wait_for(pid_t pid)
 {
@@ -54,7 +45,8 @@ int wait_for(pid_t pid)
     return WEXITSTATUS(status);
 }
 
-// Points the child's stream at `to`. A /dev/null opened here is closed with the rest.
+// Points the child's stream at `to` (KEEP, DISCARD or a descriptor). A /dev/null opened here
+// is closed with the rest.
 void redirect(int to, int stream)
 {
     if (to == DISCARD)
@@ -63,6 +55,8 @@ void redirect(int to, int stream)
         dup2(to, stream);
 }
 
+// Descriptors from 3 up to maxFd (the limit, found before the fork) are closed, in one call
+// where the kernel has it.
 void close_from_3(long maxFd)
 {
 #ifdef SYS_close_range
@@ -73,55 +67,58 @@ void close_from_3(long maxFd)
         close(fd);
 }
 
-// The child's part: async-signal-safe calls only, then exec.
-[[noreturn]] void exec_clean(const Program &p, bool background)
+// The child's part: async-signal-safe calls only, then exec. In the background the program
+// runs in a grandchild that init inherits once this child ends; a raw fork, as the C
+// library's fork() runs the host's fork handlers.
+[[noreturn]] void exec_clean(const char *path, const char *const argv[], int out, int err, long maxFd,
+                             bool background)
 {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
         sigaction(sig, &dfl, nullptr); // SIGKILL, SIGSTOP and the C library's own refuse
-    redirect(p.out, STDOUT_FILENO);
-    redirect(p.err, STDERR_FILENO);
-    close_from_3(p.maxFd);
-    sigset_t none;
-    sigemptyset(&none);
+    redirect(out, STDOUT_FILENO);
+    redirect(err, STDERR_FILENO);
+    close_from_3(maxFd);
+    sigset_t none = {};
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (background) {
-        // The program runs in a grandchild that init inherits once this child ends. A raw
-        // fork: the C library's fork() runs the host's fork handlers.
         long grandchild = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
         if (grandchild != 0)
             _exit(grandchild > 0 ? 0 : 127);
     }
     // execve takes char *const[] for historical reasons; it never writes to them.
-    execve(p.path, const_cast<char *const *>(p.argv), environ);
+    execve(path, const_cast<char *const *>(argv), environ);
     _exit(127);
 }
 
-// Forks the child of p with every signal blocked across the fork, so that no handler of the
-// host runs in the child before its dispositions are reset. Result: the child, or -1.
-pid_t spawn(const Program &p, bool background)
+// Forks the child with every signal blocked across the fork, so that no handler of the host
+// runs in it before its dispositions are reset. Result: the child, or -1.
+pid_t spawn(const char *path, const char *const argv[], int out, int err, bool background)
 {
     if (!children_waitable())
         return -1;
+    long maxFd = sysconf(_SC_OPEN_MAX);
     sigset_t all, old;
-    sigfillset(&all);
+    memset(&all, 0xff, sizeof all);
     sigprocmask(SIG_BLOCK, &all, &old);
     pid_t pid = fork();
     if (pid == 0)
-        exec_clean(p, background);
+        exec_clean(path, argv, out, err, maxFd, background);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return pid;
 }
 
-int run_program(const char *path, const char *const argv[], int out, int err)
+// Runs path and waits for its child (in the background: the child that starts it).
+int run_program(const char *path, const char *const argv[], int out, int err, bool background)
 {
-    pid_t pid = spawn({path, argv, out, err, sysconf(_SC_OPEN_MAX)}, false);
+    pid_t pid = spawn(path, argv, out, err, background);
     return pid < 0 ? -1 : wait_for(pid);
 }
 
-// argv[0] as execvp finds it: a name with a slash as it stands, else the first executable
-// file of that name in a directory of PATH (an empty entry is the working directory).
+// argv[0] as execvp finds it: a name with a slash as it stands, else the first file of that
+// name in a directory of PATH. An empty entry, the working directory of old, is passed over:
+// a program found there would be whatever the directory of the moment holds.
 bool find_program(const char *const argv[], files::Path out)
 {
     if (argv == nullptr || argv[0] == nullptr)
@@ -133,33 +130,47 @@ bool find_program(const char *const argv[], files::Path out)
     if (dirs == nullptr)
         dirs = "/bin:/usr/bin";
     for (;;) {
-        int n = static_cast<int>(strcspn(dirs, ":"));
-        if (files::format(out, files::PATH_LEN, "%.*s/%s", n == 0 ? 1 : n, n == 0 ? "." : dirs, name) &&
-            access(out, X_OK) == 0)
+        const char *end = strchr(dirs, ':');
+        int n = static_cast<int>(end != nullptr ? end - dirs : strlen(dirs));
+        if (n > 0 && files::format(out, files::PATH_LEN, "%.*s/%s", n, dirs, name) && files::exists(out))
             return true;
-        if (dirs[n] == '\0')
+        if (end == nullptr)
             return false;
-        dirs += n + 1;
+        dirs = end + 1;
     }
 }
 
-// Up to size - 1 bytes of a small file as text, and the file's status.
-bool read_text(const char *path, char *text, size_t size, struct stat &st)
+int find_and_run(const char *const argv[], int out, int err, bool background)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ssize_t n = fstat(fd, &st) == 0 ? read(fd, text, size - 1) : -1;
-    close(fd);
-    if (n < 0)
-        return false;
-    text[n] = '\0';
-    return true;
+    files::Path path;
+    if (!find_program(argv, path))
+        return -1;
+    return run_program(path, argv, out, err, background);
 }
 
-long long nanoseconds(const timespec &t)
+// The first line of a small file, at most size - 1 bytes of it.
+bool first_line(const char *path, char *text, int size)
 {
-    return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    FILE *f = fopen(path, "r");
+    if (f == nullptr)
+        return false;
+    bool read = fgets(text, size, f) != nullptr;
+    fclose(f);
+    return read;
+}
+
+// The decimal number at the start of text, after blanks, as far as it stays below 2^59;
+// -1 when there is none (a sign included).
+long long leading_number(const char *c)
+{
+    while (*c == ' ' || *c == '\t' || *c == '\n')
+        ++c;
+    if (*c < '0' || *c > '9')
+        return -1;
+    long long n = 0;
+    for (; *c >= '0' && *c <= '9' && n < (1LL << 59); ++c)
+        n = n * 10 + (*c - '0');
+    return n;
 }
 
 // True when /proc shows that the process started no later than `written`, a file's time.
@@ -167,23 +178,28 @@ bool started_before(int pid, const timespec &written)
 {
     char path[32];
     char stat[512];
-    struct stat st;
     snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    if (!read_text(path, stat, sizeof stat, st))
+    if (!first_line(path, stat, sizeof stat))
         return false;
-    // The start, in clock ticks since boot, is the 20th field after the name's parenthesis.
-    const char *field = strrchr(stat, ')');
+    // The start, in clock ticks since boot, is the 20th field after the name's parenthesis
+    // (the name may hold one itself).
+    const char *field = stat + strlen(stat);
+    while (field > stat && *field != ')')
+        --field;
     for (int i = 0; i < 20 && field != nullptr; ++i)
         field = strchr(field + 1, ' ');
     if (field == nullptr)
         return false;
-    long long started = strtoll(field + 1, nullptr, 10);
-    // The file's time, taken from the wall clock to the boot clock that /proc counts on.
+    long long started = leading_number(field + 1);
+    // The file's time taken from the wall clock to the boot clock that /proc counts on, in
+    // ticks. Only the tick count needs 64 bits: a 32-bit target then needs no helper code.
     timespec wall, boot;
     clock_gettime(CLOCK_REALTIME, &wall);
     clock_gettime(CLOCK_BOOTTIME, &boot);
-    long long written_ns = nanoseconds(written) - nanoseconds(wall) + nanoseconds(boot);
-    return started <= written_ns / (1000000000 / sysconf(_SC_CLK_TCK)) + kStartSlackTicks;
+    long hz = sysconf(_SC_CLK_TCK);
+    long long written_ticks = static_cast<long long>(written.tv_sec - wall.tv_sec + boot.tv_sec) * hz +
+                              (written.tv_nsec - wall.tv_nsec + boot.tv_nsec) / (1000000000 / hz);
+    return started <= written_ticks + kStartSlackTicks;
 }
 
 } // namespace
@@ -197,7 +213,7 @@ bool children_waitable()
 int run(const char *line)
 {
     const char *const argv[] = {"sh", "-c", line, nullptr};
-    return run_program(kShell, argv, KEEP, KEEP);
+    return run_program(kShell, argv, KEEP, KEEP, false);
 }
 
 void run_all(TextList lines)
@@ -208,10 +224,7 @@ void run_all(TextList lines)
 
 int run_args(const char *const argv[], int out, int err)
 {
-    files::Path path;
-    if (!find_program(argv, path))
-        return -1;
-    return run_program(path, argv, out, err);
+    return find_and_run(argv, out, err, false);
 }
 
 FILE *run_to_scratch(const char *const argv[], const char *scratch, int *status, int err)
@@ -236,26 +249,19 @@ void close_scratch(FILE *f, const char *scratch)
 
 int start_args(const char *const argv[])
 {
-    files::Path path;
-    if (!find_program(argv, path))
-        return -1;
-    pid_t child = spawn({path, argv, KEEP, KEEP, sysconf(_SC_OPEN_MAX)}, true);
-    return child >= 0 && wait_for(child) == 0 ? 0 : -1;
+    return find_and_run(argv, KEEP, KEEP, true) == 0 ? 0 : -1;
 }
 
 int pid_file_process(const char *path)
 {
     char text[32];
     struct stat st;
-    if (!read_text(path, text, sizeof text, st))
+    if (stat(path, &st) != 0 || !first_line(path, text, sizeof text))
         return -1;
-    // Converted with a range check: the file is another program's, and a number beyond int
-    // would wrap round to another process. 0 and below name process groups (0 the caller's,
-    // -1 every process it may signal), never one process.
-    char *end = nullptr;
-    errno = 0;
-    long value = strtol(text, &end, 10);
-    if (end == text || errno != 0 || value <= 0 || value > INT_MAX)
+    // The file is another program's: a number beyond int would wrap round to another process,
+    // and 0 and below name process groups (0 the caller's, -1 every process it may signal).
+    long long value = leading_number(text);
+    if (value <= 0 || value > INT_MAX)
         return -1;
     int pid = static_cast<int>(value);
     return started_before(pid, st.st_mtim) ? pid : -1;

@@ -141,7 +141,7 @@ TEST_P(DebugBundleNotMade, ConsoleSaysSoAndNothingStays)
     std::string before, after, bundles;
     sandbox::shell("ls -A /tmp", &before);
     EXPECT_EQ(run(), 0u);
-    EXPECT_EQ(sandbox::console(), "apcdbgfile: the debug bundle could not be made\n");
+    EXPECT_EQ(sandbox::console(), "Debug bundle failed\n");
     sandbox::shell("ls -A /tmp", &after);
     EXPECT_EQ(after, before);
     sandbox::shell("ls -A /tmp/conf_tmp 2>/dev/null", &bundles);
