@@ -74,10 +74,13 @@ std::string status_field(const char *name)
 {
     std::string status;
     read_file("/proc/self/status", &status);
-    size_t at = status.find("\n" + std::string(name) + ":\t");
+    std::string key = "\n";
+    key += name;
+    key += ":\t";
+    size_t at = status.find(key);
     if (at == std::string::npos)
         return "?";
-    at += strlen(name) + 3;
+    at += key.size();
     return status.substr(at, status.find('\n', at) - at);
 }
 
@@ -90,13 +93,17 @@ std::string open_descriptors()
         return "?";
     std::vector<int> fds;
     while (const dirent *e = readdir(dir)) {
-        if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(dir))
-            fds.push_back(atoi(e->d_name));
+        int fd = static_cast<int>(strtol(e->d_name, nullptr, 10));
+        if (e->d_name[0] != '.' && fd != dirfd(dir))
+            fds.push_back(fd);
     }
     closedir(dir);
     std::sort(fds.begin(), fds.end());
-    for (int fd : fds)
-        list += (list.empty() ? "" : " ") + std::to_string(fd);
+    for (int fd : fds) {
+        if (!list.empty())
+            list += ' ';
+        list += std::to_string(fd);
+    }
     return list;
 }
 
