@@ -18,10 +18,11 @@ constexpr const char *kTool = "ac";
 constexpr const char *kPidFile = "/var/run/ac.pid";
 const std::string kReadyMark = std::string(standin::kStateDir) + "/ac.ready";
 
+// Logged before the mark is written: whoever sees the controller ready finds the event.
 void become_ready()
 {
-    standin::write_pid_file(kReadyMark);
     standin::log_event(kTool, "ready", {});
+    standin::write_pid_file(kReadyMark);
 }
 
 void leave(int code)
