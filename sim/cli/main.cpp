@@ -681,6 +681,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
     simhost::reset();
     simhost::set_port_count(o.ports);
+    simhost::set_record_bound(1024); // a session may run for days; a listing needs the latest
     switchsim::Library lib;
     std::string error;
     if (!lib.load(o.library, &error))
@@ -691,7 +692,8 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     Session s(lib, &state, pager, sandboxed);
     if (!s.build(&error))
         return fail("malformed command row " + error);
-    if (!switchsim::boot(s, state, &error))
+    switchsim::Start start = switchsim::boot(s, state, &error);
+    if (start == switchsim::Start::Stopped)
         return fail(error);
     if (o.demo)
         switchsim::attach_demo_devices();
@@ -699,7 +701,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     int status = run_session(o, s, lib, pager, interactive);
     if (interactive)
         switchsim::shut_down(s);
-    return status;
+    return status == 0 && start == switchsim::Start::UpWithFailedLines ? 1 : status;
 }
 
 int run_program(int argc, char **argv);
