@@ -546,7 +546,7 @@ unsigned char drop_key(EditLine *el, int key)
 // Ctrl-C and Ctrl-\ drop the line. While a line is edited the terminal sends no signals, so
 // that Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could
 // not be resumed from the shell, whose job is the sandbox's launcher. While a command runs
-// the keys are signals again (SIGTSTP is ignored, SIGQUIT acts as SIGINT).
+// Ctrl-C and Ctrl-\ are signals again (SIGQUIT acts as SIGINT) and Ctrl-Z is nothing.
 EditLine *make_editor(Editor &e, History *hist)
 {
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
@@ -565,6 +565,9 @@ EditLine *make_editor(Editor &e, History *hist)
     el_set(el, EL_BIND, "^C", "switchsim-drop", nullptr);
     el_set(el, EL_BIND, "^\\", "switchsim-drop", nullptr);
     el_set(el, EL_SETTY, "-d", "-isig", nullptr);
+    // The programs of a command start with the default signals: the suspend key would stop
+    // them, and the command would wait for them.
+    el_set(el, EL_SETTY, "-x", "susp=", nullptr);
     return el;
 }
 

@@ -73,6 +73,24 @@ TEST_P(InterruptKey, EndsARunningSimCommand)
 
 INSTANTIATE_TEST_SUITE_P(, InterruptKey, ::testing::ValuesIn(kKeys), RowName());
 
+// While a command runs, Ctrl-Z sends no signal: the programs it runs start with the default
+// signals and would stop, and the command with them. (The key stops the programs of a
+// process group that is not orphaned, as inside the sandbox or under a shell; the test's own
+// is orphaned, so the test looks at the terminal's modes.)
+TEST_F(Interrupt, CtrlZSuspendsNoProgramOfACommand)
+{
+    Terminal t(args());
+    install_controller(t);
+    t.send("sim call apc role controller\r");
+    ASSERT_TRUE(sandbox::wait_events("wum", "argv")) << "the controller is not being waited for";
+    termios running = t.modes();
+    EXPECT_EQ(running.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_NE(running.c_lflag & ISIG, 0u) << "Ctrl-C and Ctrl-\\ still interrupt";
+    t.send("\x03");
+    t.await("% Interrupted.");
+    t.await("switch# ");
+}
+
 // SIGTERM ends the simulator during a command: one whose waits it cuts short, and one that
 // waits on a program that never ends (the readiness probe here), which it leaves behind.
 struct Hang {
