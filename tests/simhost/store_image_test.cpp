@@ -31,8 +31,8 @@ std::string record(uint32_t id, const std::string &bytes, uint32_t size)
 
 constexpr size_t kHeader = 16;
 constexpr size_t kRecordHead = 12;
-const size_t kCustom = sizeof(cfg_custom_record_t);
-const size_t kPoe = sizeof(cfg_poe_record_t);
+const size_t kCustom = simhost::store_record_size(CFG_ID_CUSTOM);
+const size_t kPoe = simhost::store_record_size(CFG_ID_POE);
 
 // Where each record's header begins in an intact image (records in id order).
 size_t at(uint32_t id)
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(StoreImage, RoundTripKeepsEveryRecord)
 {
-    EXPECT_EQ(image_.size(), kHeader + 3 * kRecordHead + kCustom + kPoe + sizeof(cfg_motd_record_t));
+    EXPECT_EQ(image_.size(), kHeader + 3 * kRecordHead + kCustom + kPoe + simhost::store_record_size(CFG_ID_MOTD));
     EXPECT_EQ(image_.compare(0, 8, "swstore\n"), 0);
     simhost::StoreRestore r = simhost::store_restore(image_);
     EXPECT_FALSE(r.damaged);
