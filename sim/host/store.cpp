@@ -3,6 +3,7 @@
 // a write past its end changes: the next open or close of the record then stops the host
 // with a message, as such a write would wreck the switch's host. An AddressSanitizer build
 // poisons the guard instead, so that a read past the end is caught where it happens too.
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,13 @@ void fill_factory(uint32_t id, std::vector<uint8_t> &bytes)
     memcpy(bytes.data(), &poe, sizeof poe);
 }
 
-constexpr uint32_t kRecordIds[] = {host::kExampleRecord, host::kPoeRecord, host::kBannerRecord};
+// The ids of the store's records, in the order of the host's table.
+constexpr auto kRecordIds = [] {
+    std::array<uint32_t, std::size(host::kStoreRecords)> ids{};
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = host::kStoreRecords[i].id;
+    return ids;
+}();
 
 Store factory_store()
 {
