@@ -3,6 +3,8 @@
 // relocated, and the exported interface of 1.0.0 kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <dlfcn.h>
@@ -273,11 +275,41 @@ struct Verdict {
     std::string report;
 };
 
+bool starts_with(const std::string &text, const char *start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// A table declared without a bound (`cmdCustomSetTbl[]`) ends in an entry that marks its
+// end, and the host reads it up to there: a table that grew changes nothing the host relies
+// on. abidiff reports that as the one line "size of symbol changed" under the table; any
+// other line of a change report is a change.
+bool only_tables_grew(const std::string &report)
+{
+    std::istringstream in(report);
+    bool table = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (text.empty() || text.find("changes summary:") != std::string::npos || starts_with(text, "1 Changed variable") ||
+            (isdigit(static_cast<unsigned char>(text[0])) != 0 && text.find(" Changed variables:") != std::string::npos))
+            continue;
+        if (starts_with(text, "[C] ")) {
+            table = text.find("[]' was changed at ") != std::string::npos;
+            if (table)
+                continue;
+        }
+        if (!table || !starts_with(text, "size of symbol changed from "))
+            return false;
+    }
+    return true;
+}
+
 Verdict compare_interface(const std::string &baseline, const std::string &lib)
 {
     const std::string files = " '" + baseline + "' '" + lib + "'";
     Outcome changes = run_status(ABIDIFF " --no-added-syms" + files);
-    if (changes.status != 0)
+    const int kAbiChange = 4; // abidiff's status for a change that it finds no worse
+    if (changes.status != 0 && !(changes.status == kAbiChange && only_tables_grew(changes.output)))
         return {false, changes.output};
     return {true, run_status(ABIDIFF + files).output};
 }
@@ -287,10 +319,14 @@ bool has_debug_info(const std::string &lib)
     return run(READELF " -S -W '" + lib + "'").find(".debug_info") != std::string::npos;
 }
 
+// The baseline is the debug information of a GCC build; another compiler describes the same
+// interface in other words.
 TEST(LibraryInterface, KeepsWhatVersion100Exported)
 {
     if (ABIDIFF[0] == '\0')
         GTEST_SKIP() << "abidiff not found (Debian's abigail-tools)";
+    if (!ABI_GNU)
+        GTEST_SKIP() << "the baseline describes a GCC build";
     if (ABI_BASELINE[0] == '\0')
         GTEST_SKIP() << "no baseline of 1.0.0 for this target in tests/elf/abi (abigail reads no function of a MIPS16e build)";
     if (!has_debug_info(LIBCUSTOM))
@@ -302,8 +338,8 @@ TEST(LibraryInterface, KeepsWhatVersion100Exported)
 }
 
 // The check on one small interface: a baseline written by abidw, then the same interface
-// with an export added, with a record grown and with an argument added.
-TEST(LibraryInterface, CheckPassesAnAdditionAndSeesAChangedRecordOrSignature)
+// with an export added, a table grown, a record grown and an argument added.
+TEST(LibraryInterface, CheckPassesAdditionsAndSeesAChangedRecordOrSignature)
 {
     if (ABIDW[0] == '\0' || ABIDIFF[0] == '\0')
         GTEST_SKIP() << "abidw or abidiff not found (Debian's abigail-tools)";
@@ -315,9 +351,13 @@ TEST(LibraryInterface, CheckPassesAnAdditionAndSeesAChangedRecordOrSignature)
     Verdict added = compare_interface(baseline, FIXTURE_INTERFACE_EXPORT_ADDED);
     EXPECT_TRUE(added.compatible) << added.report;
     EXPECT_NE(added.report.find("fixture_added"), std::string::npos) << added.report;
+    Verdict longer = compare_interface(baseline, FIXTURE_INTERFACE_TABLE_GROWN);
+    EXPECT_TRUE(longer.compatible) << longer.report;
+    EXPECT_NE(longer.report.find("fixture_table"), std::string::npos) << longer.report;
     Verdict grown = compare_interface(baseline, FIXTURE_INTERFACE_RECORD_GROWN);
     EXPECT_FALSE(grown.compatible);
     EXPECT_NE(grown.report.find("fixture_record"), std::string::npos) << grown.report;
+    EXPECT_NE(grown.report.find("fixture_table"), std::string::npos) << grown.report;
     Verdict argument = compare_interface(baseline, FIXTURE_INTERFACE_ARGUMENT_ADDED);
     EXPECT_FALSE(argument.compatible);
     EXPECT_NE(argument.report.find("fixture_record_get"), std::string::npos) << argument.report;
