@@ -319,16 +319,24 @@ bool has_debug_info(const std::string &lib)
     return run(READELF " -S -W '" + lib + "'").find(".debug_info") != std::string::npos;
 }
 
-// The baseline is the debug information of a GCC build; another compiler describes the same
-// interface in other words.
+// Why the interface cannot be compared here, or "". The baselines are the debug information
+// of GCC builds, which describe a table as declared, without its length; clang describes
+// the same interface in other words.
+std::string why_not_compared()
+{
+    if (ABIDW[0] == '\0' || ABIDIFF[0] == '\0')
+        return "abidw or abidiff not found (Debian's abigail-tools)";
+    if (!ABI_GNU)
+        return "the baselines describe GCC builds";
+    if (ABI_BASELINE[0] == '\0')
+        return "no baseline for this target in tests/elf/abi (abigail reads no function of a MIPS16e build)";
+    return "";
+}
+
 TEST(LibraryInterface, KeepsWhatVersion100Exported)
 {
-    if (ABIDIFF[0] == '\0')
-        GTEST_SKIP() << "abidiff not found (Debian's abigail-tools)";
-    if (!ABI_GNU)
-        GTEST_SKIP() << "the baseline describes a GCC build";
-    if (ABI_BASELINE[0] == '\0')
-        GTEST_SKIP() << "no baseline of 1.0.0 for this target in tests/elf/abi (abigail reads no function of a MIPS16e build)";
+    if (std::string why = why_not_compared(); !why.empty())
+        GTEST_SKIP() << why;
     if (!has_debug_info(LIBCUSTOM))
         GTEST_SKIP() << "the library has no debug information (a build type without -g)";
     Verdict v = compare_interface(ABI_BASELINE, LIBCUSTOM);
@@ -341,10 +349,8 @@ TEST(LibraryInterface, KeepsWhatVersion100Exported)
 // with an export added, a table grown, a record grown and an argument added.
 TEST(LibraryInterface, CheckPassesAdditionsAndSeesAChangedRecordOrSignature)
 {
-    if (ABIDW[0] == '\0' || ABIDIFF[0] == '\0')
-        GTEST_SKIP() << "abidw or abidiff not found (Debian's abigail-tools)";
-    if (ABI_BASELINE[0] == '\0')
-        GTEST_SKIP() << "no baseline for this target: abigail does not read its functions";
+    if (std::string why = why_not_compared(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string baseline = "interface_fixture.abi";
     ASSERT_EQ(run_status(ABIDW " --exported-interfaces-only --out-file " + baseline + " '" FIXTURE_INTERFACE "'").status, 0);
     EXPECT_TRUE(compare_interface(baseline, FIXTURE_INTERFACE).compatible);
