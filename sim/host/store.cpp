@@ -107,12 +107,17 @@ void fill_factory(uint32_t id, std::vector<uint8_t> &bytes)
 }
 
 // The ids of the store's records, in the order of the host's table.
-constexpr auto kRecordIds = [] {
-    std::array<uint32_t, std::size(host::kStoreRecords)> ids{};
-    for (size_t i = 0; i < ids.size(); ++i)
+constexpr size_t kRecordCount = std::size(host::kStoreRecords);
+
+constexpr std::array<uint32_t, kRecordCount> record_ids()
+{
+    std::array<uint32_t, kRecordCount> ids{};
+    for (size_t i = 0; i < kRecordCount; ++i)
         ids[i] = host::kStoreRecords[i].id;
     return ids;
-}();
+}
+
+constexpr std::array<uint32_t, kRecordCount> kRecordIds = record_ids();
 
 Store factory_store()
 {
