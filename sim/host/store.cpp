@@ -1,4 +1,4 @@
-// Configuration store: records 25, 33 and 34 with factory contents, access log and faults.
+// Configuration store: the host's records with factory contents, access log and faults.
 // Each record has the size the host gives it (host_records.h), and a guard after it that
 // a write past its end changes: the next open or close of the record then stops the host
 // with a message, as such a write would wreck the switch's host. An AddressSanitizer build
