@@ -4,11 +4,11 @@
 // the tables' rows: a new row is one more entry there and nothing else.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
