@@ -3,6 +3,7 @@
 
 #include "devices.h"
 #include "faults.h"
+#include "records.h"
 #include "simhost.h"
 
 // The device models read and answer the library's record through its fields: it must be
@@ -13,7 +14,7 @@ namespace simhost {
 namespace {
 
 struct Driver {
-    std::vector<DriverRequest> log;
+    Records<DriverRequest> log;
     Faults<uint32_t> failByCode;
     std::function<uint32_t(uint32_t, const drv_req_t &)> fault;
     std::function<uint32_t(uint32_t, drv_req_t &)> standIn;
@@ -50,7 +51,8 @@ void driver_reset()
         m->reset();
 }
 
-const std::vector<DriverRequest> &driver_log() { return driver().log; }
+const std::vector<DriverRequest> &driver_log() { return driver().log.entries(); }
+size_t driver_requests_dropped() { return driver().log.dropped(); }
 void clear_driver_log() { driver().log.clear(); }
 
 void fail_driver(uint32_t code, uint32_t err) { driver().failByCode.set(code, err); }
@@ -85,6 +87,6 @@ extern "C" uint32_t glue_util_ioctl(uint32_t code, drv_req_t *req)
         }
     }
     entry.result = rc;
-    driver().log.push_back(entry);
+    driver().log.add(entry);
     return rc;
 }

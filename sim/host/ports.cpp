@@ -5,6 +5,7 @@
 
 #include "devices.h"
 #include "host_records.h"
+#include "records.h"
 #include "simhost.h"
 
 extern "C" {
@@ -135,6 +136,8 @@ void clear_selection()
 {
     select_mask(custom_lpm_t{});
 }
+
+void set_record_bound(size_t n) { record_bound() = n; }
 
 void reset()
 {
