@@ -1,0 +1,222 @@
+/* Preloaded into a process that uses the firmware store (LD_PRELOAD), for its tests: the
+ * process's file-system changes, counted and ended on cue, and the store's waits made
+ * visible. Set in the environment:
+ *   APFW_SHIM_KILL_AT=n      SIGKILL on entering the n-th file-system change: mkdir, rename,
+ *                            renameat2 (through syscall), symlink, link, unlink, rmdir, remove,
+ *                            a file created by open or creat; the change is never made
+ *   APFW_SHIM_NO_EXCHANGE=1  renameat2 fails with ENOSYS, as on a kernel without it
+ *   APFW_SHIM_NO_SLEEP=1     nanosleep returns at once, so that a bounded wait runs out at once
+ *   APFW_SHIM_EVENTS=path    "waiting" is written to path each time a lock is tried and found
+ *                            taken (path is a FIFO the test holds open)
+ * Only the process that loaded it counts: the programs it starts do not inherit it, and a
+ * child between fork and exec does not count. */
+#undef _FORTIFY_SOURCE
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+static pid_t shim_pid;
+static long kill_at;
+static int no_exchange, no_sleep;
+static char events[256];
+static atomic_long changes;
+
+__attribute__((constructor)) static void shim_init(void)
+{
+    const char *at = getenv("APFW_SHIM_KILL_AT");
+    const char *ev = getenv("APFW_SHIM_EVENTS");
+    shim_pid = getpid();
+    kill_at = at != NULL ? atol(at) : 0;
+    no_exchange = getenv("APFW_SHIM_NO_EXCHANGE") != NULL;
+    no_sleep = getenv("APFW_SHIM_NO_SLEEP") != NULL;
+    if (ev != NULL)
+        snprintf(events, sizeof events, "%s", ev);
+    unsetenv("LD_PRELOAD");
+}
+
+static int counted(void) { return getpid() == shim_pid; }
+
+static void change(void)
+{
+    if (counted() && kill_at > 0 && atomic_fetch_add(&changes, 1) + 1 == kill_at)
+        kill(getpid(), SIGKILL);
+}
+
+static void *next(const char *name) { return dlsym(RTLD_NEXT, name); }
+
+int mkdir(const char *path, mode_t mode)
+{
+    change();
+    return ((int (*)(const char *, mode_t))next("mkdir"))(path, mode);
+}
+
+int mkdirat(int dir, const char *path, mode_t mode)
+{
+    change();
+    return ((int (*)(int, const char *, mode_t))next("mkdirat"))(dir, path, mode);
+}
+
+int rename(const char *from, const char *to)
+{
+    change();
+    return ((int (*)(const char *, const char *))next("rename"))(from, to);
+}
+
+int renameat(int fd, const char *from, int tofd, const char *to)
+{
+    change();
+    return ((int (*)(int, const char *, int, const char *))next("renameat"))(fd, from, tofd, to);
+}
+
+int symlink(const char *target, const char *path)
+{
+    change();
+    return ((int (*)(const char *, const char *))next("symlink"))(target, path);
+}
+
+int symlinkat(const char *target, int dir, const char *path)
+{
+    change();
+    return ((int (*)(const char *, int, const char *))next("symlinkat"))(target, dir, path);
+}
+
+int link(const char *from, const char *to)
+{
+    change();
+    return ((int (*)(const char *, const char *))next("link"))(from, to);
+}
+
+int linkat(int fd, const char *from, int tofd, const char *to, int flags)
+{
+    change();
+    return ((int (*)(int, const char *, int, const char *, int))next("linkat"))(fd, from, tofd, to, flags);
+}
+
+int unlink(const char *path)
+{
+    change();
+    return ((int (*)(const char *))next("unlink"))(path);
+}
+
+int unlinkat(int dir, const char *path, int flags)
+{
+    change();
+    return ((int (*)(int, const char *, int))next("unlinkat"))(dir, path, flags);
+}
+
+int rmdir(const char *path)
+{
+    change();
+    return ((int (*)(const char *))next("rmdir"))(path);
+}
+
+int remove(const char *path)
+{
+    change();
+    return ((int (*)(const char *))next("remove"))(path);
+}
+
+int creat(const char *path, mode_t mode)
+{
+    change();
+    return ((int (*)(const char *, mode_t))next("creat"))(path, mode);
+}
+
+/* The mode argument of open, there only when the flags create a file. */
+static mode_t open_mode(int flags, va_list ap)
+{
+    if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE)
+        return 0;
+    if ((flags & O_CREAT) != 0)
+        change();
+    return (mode_t)va_arg(ap, int);
+}
+
+int open(const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = open_mode(flags, ap);
+    va_end(ap);
+    return ((int (*)(const char *, int, ...))next("open"))(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = open_mode(flags, ap);
+    va_end(ap);
+    return ((int (*)(const char *, int, ...))next("open64"))(path, flags, mode);
+}
+
+int openat(int dir, const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = open_mode(flags, ap);
+    va_end(ap);
+    return ((int (*)(int, const char *, int, ...))next("openat"))(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = open_mode(flags, ap);
+    va_end(ap);
+    return ((int (*)(int, const char *, int, ...))next("openat64"))(dir, path, flags, mode);
+}
+
+long syscall(long number, ...)
+{
+    va_list ap;
+    va_start(ap, number);
+    long a[6];
+    for (int i = 0; i < 6; ++i)
+        a[i] = va_arg(ap, long);
+    va_end(ap);
+    if (number == SYS_renameat2) {
+        change();
+        if (no_exchange) {
+            errno = ENOSYS;
+            return -1;
+        }
+    }
+    return ((long (*)(long, ...))next("syscall"))(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+int nanosleep(const struct timespec *want, struct timespec *left)
+{
+    if (no_sleep && counted())
+        return 0;
+    return ((int (*)(const struct timespec *, struct timespec *))next("nanosleep"))(want, left);
+}
+
+int flock(int fd, int operation)
+{
+    int rc = ((int (*)(int, int))next("flock"))(fd, operation);
+    if (rc != 0 && errno == EWOULDBLOCK && events[0] != '\0' && counted()) {
+        int saved = errno;
+        int e = ((int (*)(const char *, int, ...))next("open"))(events, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        if (e >= 0) {
+            ssize_t n = write(e, "waiting\n", 8);
+            (void)n;
+            close(e);
+        }
+        errno = saved;
+    }
+    return rc;
+}
