@@ -8,6 +8,9 @@
  *   APFW_SHIM_NO_SLEEP=1     nanosleep returns at once, so that a bounded wait runs out at once
  *   APFW_SHIM_EVENTS=path    "waiting" is written to path each time a lock is tried and found
  *                            taken (path is a FIFO the test holds open)
+ *   APFW_SHIM_HOLD_AT=n      on the n-th read of the store (stat, opendir or fopen of a path
+ *   APFW_SHIM_GO=path        in /tmp/apfw/) "held" is written to the events, and the read waits
+ *                            for a line from the FIFO at GO; "end" is written at exit
  * Only the process that loaded it counts: the programs it starts do not inherit it, and a
  * child between fork and exec does not count. */
 #undef _FORTIFY_SOURCE
@@ -22,27 +25,33 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 static pid_t shim_pid;
-static long kill_at;
+static long kill_at, hold_at;
 static int no_exchange, no_sleep;
-static char events[256];
-static atomic_long changes;
+static char events[256], go[256];
+static atomic_long changes, reads;
 
 __attribute__((constructor)) static void shim_init(void)
 {
     const char *at = getenv("APFW_SHIM_KILL_AT");
     const char *ev = getenv("APFW_SHIM_EVENTS");
+    const char *hold = getenv("APFW_SHIM_HOLD_AT");
+    const char *g = getenv("APFW_SHIM_GO");
     shim_pid = getpid();
     kill_at = at != NULL ? atol(at) : 0;
     no_exchange = getenv("APFW_SHIM_NO_EXCHANGE") != NULL;
     no_sleep = getenv("APFW_SHIM_NO_SLEEP") != NULL;
+    hold_at = hold != NULL ? atol(hold) : 0;
     if (ev != NULL)
         snprintf(events, sizeof events, "%s", ev);
+    if (g != NULL)
+        snprintf(go, sizeof go, "%s", g);
     unsetenv("LD_PRELOAD");
 }
 
@@ -55,6 +64,61 @@ static void change(void)
 }
 
 static void *next(const char *name) { return dlsym(RTLD_NEXT, name); }
+
+static int real_open(const char *path, int flags) { return ((int (*)(const char *, int, ...))next("open"))(path, flags, 0); }
+
+/* One line to the events FIFO, never blocking. */
+static void report(const char *line)
+{
+    int saved = errno;
+    int fd = events[0] != '\0' ? real_open(events, O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        ssize_t n = write(fd, line, strlen(line));
+        (void)n;
+        close(fd);
+    }
+    errno = saved;
+}
+
+__attribute__((destructor)) static void shim_end(void)
+{
+    if (counted() && hold_at > 0)
+        report("end\n");
+}
+
+/* A read of the store: the hold_at-th waits for a line from go. */
+static void store_read(const char *path)
+{
+    if (!counted() || hold_at == 0 || strncmp(path, "/tmp/apfw/", 10) != 0)
+        return;
+    if (atomic_fetch_add(&reads, 1) + 1 != hold_at)
+        return;
+    report("held\n");
+    int fd = real_open(go, O_RDONLY | O_CLOEXEC);
+    char c = 0;
+    while (fd >= 0 && read(fd, &c, 1) == 1 && c != '\n') {
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
+int stat(const char *path, struct stat *st)
+{
+    store_read(path);
+    return ((int (*)(const char *, struct stat *))next("stat"))(path, st);
+}
+
+DIR *opendir(const char *path)
+{
+    store_read(path);
+    return ((DIR * (*)(const char *)) next("opendir"))(path);
+}
+
+FILE *fopen(const char *path, const char *mode)
+{
+    store_read(path);
+    return ((FILE * (*)(const char *, const char *)) next("fopen"))(path, mode);
+}
 
 int mkdir(const char *path, mode_t mode)
 {
@@ -208,15 +272,7 @@ int nanosleep(const struct timespec *want, struct timespec *left)
 int flock(int fd, int operation)
 {
     int rc = ((int (*)(int, int))next("flock"))(fd, operation);
-    if (rc != 0 && errno == EWOULDBLOCK && events[0] != '\0' && counted()) {
-        int saved = errno;
-        int e = ((int (*)(const char *, int, ...))next("open"))(events, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        if (e >= 0) {
-            ssize_t n = write(e, "waiting\n", 8);
-            (void)n;
-            close(e);
-        }
-        errno = saved;
-    }
+    if (rc != 0 && errno == EWOULDBLOCK && counted())
+        report("waiting\n");
     return rc;
 }
