@@ -4,14 +4,30 @@
 //                                           prints each result, exits 0 when each was 0
 //   apfw_host list                          the listing, one line per record: its
 //                                           directory, its file name and its md5
+// With APFW_SHIM_EVENTS set, each upload's end is told there too, as "returned N".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "custom/sal.h"
 
 namespace {
+
+uint32_t upload(const char *path, const char *name)
+{
+    uint32_t rc = sal_apc_ap_fw_save(path, name, nullptr);
+    const char *events = getenv("APFW_SHIM_EVENTS");
+    int fd = events != nullptr ? open(events, O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        dprintf(fd, "returned %d\n", static_cast<int>(rc));
+        close(fd);
+    }
+    return rc;
+}
 
 int list()
 {
@@ -39,8 +55,8 @@ int main(int argc, char **argv)
     uint32_t rc[2] = {0, 0};
     std::thread second;
     if (argc == 6)
-        second = std::thread([&] { rc[1] = sal_apc_ap_fw_save(argv[4], argv[5], nullptr); });
-    rc[0] = sal_apc_ap_fw_save(argv[2], argv[3], nullptr);
+        second = std::thread([&] { rc[1] = upload(argv[4], argv[5]); });
+    rc[0] = upload(argv[2], argv[3]);
     if (second.joinable())
         second.join();
     printf("%d %d\n", static_cast<int>(rc[0]), static_cast<int>(rc[1]));

@@ -7,10 +7,10 @@
  *   APFW_SHIM_NO_EXCHANGE=1  renameat2 fails with ENOSYS, as on a kernel without it
  *   APFW_SHIM_NO_SLEEP=1     nanosleep returns at once, so that a bounded wait runs out at once
  *   APFW_SHIM_EVENTS=path    "waiting" is written to path each time a lock is tried and found
- *                            taken (path is a FIFO the test holds open)
+ *                            taken, "end" at exit (path is a FIFO the test holds open)
  *   APFW_SHIM_HOLD_AT=n      on the n-th read of the store (stat, opendir or fopen of a path
  *   APFW_SHIM_GO=path        in /tmp/apfw/) "held" is written to the events, and the read waits
- *                            for a line from the FIFO at GO; "end" is written at exit
+ *                            for a line from the FIFO at GO
  * Only the process that loaded it counts: the programs it starts do not inherit it, and a
  * child between fork and exec does not count. */
 #undef _FORTIFY_SOURCE
@@ -82,7 +82,7 @@ static void report(const char *line)
 
 __attribute__((destructor)) static void shim_end(void)
 {
-    if (counted() && hold_at > 0)
+    if (counted())
         report("end\n");
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -1293,13 +1294,12 @@ public:
         buf_.erase(0, eol + 1);
         return line;
     }
-    // The next line other than skip.
-    std::string next_but(const std::string &skip)
+    // The next line that is none of skip.
+    std::string next_but(std::initializer_list<std::string_view> skip)
     {
-        std::string line;
-        do
+        std::string line = next();
+        while (std::find(skip.begin(), skip.end(), line) != skip.end())
             line = next();
-        while (line == skip);
         return line;
     }
 
@@ -1458,8 +1458,9 @@ const ConcurrentCase kConcurrentCases[] = {{"two threads", true}, {"two processe
 
 class FwStoreConcurrent : public FwStore, public ::testing::WithParamInterface<ConcurrentCase> {};
 
-// Two valid uploads at once, the first held in md5sum: the second waits for it, then runs.
-// Both return 0, say nothing of a failure, and the second's image is the one listed.
+// Two valid uploads at once, the first held in md5sum: the second waits for it (the shim
+// reports its tries for the lock, the host each upload's result), then runs. Both return 0, say nothing
+// of a failure, and the second's image is the one listed.
 TEST_P(FwStoreConcurrent, TwoUploadsAtOnceTakeTurnsAndBothAreFiled)
 {
     previous();
@@ -1475,11 +1476,11 @@ TEST_P(FwStoreConcurrent, TwoUploadsAtOnceTakeTurnsAndBothAreFiled)
         hosts.push_back(std::make_unique<Host>(std::vector<std::string>{"upload", x, "x.bin"}, settings));
         hosts.push_back(std::make_unique<Host>(std::vector<std::string>{"upload", y, "y.bin"}, settings));
     }
-    const std::string first = held_dir(events.next_but("waiting")); // the other may try first
+    const std::string first = held_dir(events.next_but({"waiting"})); // the other may try first
     ASSERT_NE(first, "") << "no upload reached md5sum";
     ASSERT_EQ(events.next(), "waiting") << "the other upload did not wait for the one in md5sum";
     go.put("go");
-    const std::string second = held_dir(events.next_but("waiting"));
+    const std::string second = held_dir(events.next_but({"waiting", "returned 0", "end"}));
     ASSERT_NE(second, "") << "the other upload never ran";
     EXPECT_NE(second, first);
     go.put("go");
