@@ -66,6 +66,7 @@ constexpr const char UPG_PREFIX[] = "/tmp/ap_upg_num.";
 constexpr const char TMP[] = "/tmp/";
 constexpr const char FILING[] = "cannot file the image: ";
 constexpr const char REFUSED[] = "archive refused: ";
+constexpr const char LOCKING[] = "cannot lock the store: ";
 
 constexpr uint32_t REJECTED = static_cast<uint32_t>(CUSTOM_E_FAIL);
 constexpr size_t PIECE = 256;    // tool output is read in pieces of 255 characters
@@ -145,18 +146,38 @@ void remove_stale_scratch()
     closedir(d);
 }
 
-// Undoes what a killed upload left; called with the store's lock held. The store itself is
-// left as it is, the old image or the complete new one, unless a swap by two renames was cut
-// between them: then the new store is complete (the old one is parked only once it is) and
-// goes in, or, should it be missing, the parked old one goes back. Then the next store being
-// built or the old one being removed, the unpacked copy, md5sum's output and the check files
-// of processes that are gone.
-void recover()
+// Puts a store back in place of one parked for a swap by two renames: the next store, which
+// is complete once the old one is parked, or, should it not go in, the parked old one.
+bool unpark()
 {
-    if (!exists(STORE_DIR) && exists(PARKED) && rename(NEXT, STORE_DIR) != 0)
-        rename(PARKED, STORE_DIR);
+    if (rename(NEXT, STORE_DIR) == 0)
+        return true;
+    rename(PARKED, STORE_DIR);
+    return false;
+}
+
+// A swap by two renames cut, or failed, between them: the store is missing.
+bool parked_out() { return !exists(STORE_DIR) && exists(PARKED); }
+
+// Removes the next store and the parked old one after a swap, a failure or a kill; never
+// while the store is missing and an old one is parked, when they hold the only image.
+void remove_spares()
+{
+    if (parked_out())
+        return;
     remove_tree(NEXT);
     remove_tree(PARKED);
+}
+
+// Undoes what a killed upload left; called with the store's lock held. The store stays as it
+// is, the old image or the complete new one, unless a swap by two renames was cut between
+// them. Then the spare stores, the unpacked copy, md5sum's output and the check files of
+// processes that are gone.
+void recover()
+{
+    if (parked_out())
+        unpark();
+    remove_spares();
     remove_tree(UNTAR);
     unlink(MD5_SCRATCH);
     remove_stale_scratch();
@@ -170,11 +191,11 @@ bool wait_for_lock(int fd)
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK) {
-            failed("cannot lock the store: ");
+            failed(LOCKING);
             return false;
         }
-        if (tries == LOCK_TRIES) {
-            refuse("store busy: ", "another upload did not end in time");
+        if (tries >= LOCK_TRIES) {
+            refuse("store busy: another upload did not end in time");
             return false;
         }
         nanosleep(&LOCK_STEP, nullptr);
@@ -189,7 +210,7 @@ uint32_t locked(Format save, const char *path, const char *name, sal_apc_ap_fw_i
 {
     int lock = open(LOCK, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0)
-        return failed("cannot lock the store: ");
+        return failed(LOCKING);
     uint32_t rc = REJECTED;
     if (wait_for_lock(lock)) {
         recover();
@@ -346,47 +367,34 @@ uint32_t make_dir(Path dir, const Filing &f, std::string_view part1)
     return CUSTOM_OK;
 }
 
-// The upload moved into part1's directory of the next store; file gets its path there.
-uint32_t move_in(Path dir, Path file, const Filing &f, std::string_view part1)
+// part1's ".md5" in dir: md5sum's line for the image under its path in the store, or, for a
+// list of no target, the header's checksum text. 487 when it cannot be written.
+uint32_t write_md5(const char *dir, const Filing &f, std::string_view part1, const Digest digest)
 {
-    uint32_t rc = make_dir(dir, f, part1);
-    if (rc != CUSTOM_OK)
-        return rc;
-    if (!join(file, dir, f.name))
+    Path path; // the image's, then the file's
+    char text[PATH_LEN + DIGEST_LEN + 4];
+    bool made = f.once ? format(text, sizeof text, "%.*s\n", len(f.checksum), f.checksum.data())
+                       : stored_image(path, f, part1) && format(text, sizeof text, "%s  %s\n", digest, path);
+    if (!made)
         return REJECTED;
-    return move_upload(f.upload, file);
-}
-
-// dir's ".md5", holding text; 487 when it cannot be written.
-uint32_t write_md5(const char *dir, const char *text)
-{
-    Path file;
-    if (join(file, dir, ".md5") && custom::files::write_new(file, text))
+    if (join(path, dir, ".md5") && custom::files::write_new(path, text))
         return CUSTOM_OK;
     failed(FILING);
     return CUSTOM_E_FILE_OPEN;
 }
 
-// dir's ".md5" as md5sum prints it for the image under its path in the store.
-uint32_t write_listing(const char *dir, const Filing &f, std::string_view part1, const Digest digest)
-{
-    Path image;
-    char text[PATH_LEN + DIGEST_LEN + 4];
-    if (!stored_image(image, f, part1) || !format(text, sizeof text, "%s  %s\n", digest, image))
-        return REJECTED;
-    return write_md5(dir, text);
-}
-
-// The first target's directory: the image itself, its digest and its ".md5".
+// The first directory: the upload moved in, its digest taken, and ".md5".
 uint32_t stage_image(const Filing &f, Digest digest)
 {
     Path dir, file;
-    uint32_t rc = move_in(dir, file, f, f.parts.part1);
+    uint32_t rc = make_dir(dir, f, f.parts.part1);
     if (rc == CUSTOM_OK)
+        rc = join(file, dir, f.name) ? move_upload(f.upload, file) : REJECTED;
+    if (rc == CUSTOM_OK && !f.once)
         rc = digest_of(file, digest);
     if (rc != CUSTOM_OK)
         return rc;
-    return write_listing(dir, f, f.parts.part1, digest);
+    return write_md5(dir, f, f.parts.part1, digest);
 }
 
 // A further target's directory: a link to the image by its path in the store, and ".md5".
@@ -400,13 +408,13 @@ uint32_t stage_link(const Filing &f, std::string_view part1, const Digest digest
         return REJECTED;
     if (symlink(image, file) != 0)
         return failed(FILING);
-    return write_listing(dir, f, part1, digest);
+    return write_md5(dir, f, part1, digest);
 }
 
-// One directory per target, the image in the first.
+// One directory per target, the image in the first (a list of no target: the one directory).
 uint32_t stage_targets(const Filing &f)
 {
-    Digest digest;
+    Digest digest = "";
     uint32_t rc = stage_image(f, digest);
     if (rc != CUSTOM_OK)
         return rc;
@@ -418,19 +426,6 @@ uint32_t stage_targets(const Filing &f)
             return rc;
     }
     return CUSTOM_OK;
-}
-
-// The image once, under the whole target list, with the header's checksum text.
-uint32_t stage_once(const Filing &f)
-{
-    Path dir, file;
-    uint32_t rc = move_in(dir, file, f, f.targets);
-    if (rc != CUSTOM_OK)
-        return rc;
-    char text[PIECE + 1];
-    if (!format(text, sizeof text, "%.*s\n", len(f.checksum), f.checksum.data()))
-        return REJECTED;
-    return write_md5(dir, text);
 }
 
 // The store directory, made when missing, and an empty next store beside it.
@@ -447,6 +442,7 @@ uint32_t begin_filing()
     return CUSTOM_OK;
 }
 
+// a and b trade places in one step (renameat2 with RENAME_EXCHANGE).
 int exchange(const char *a, const char *b)
 {
 #ifdef SYS_renameat2
@@ -466,14 +462,8 @@ uint32_t swap_in()
         return CUSTOM_OK;
     if (errno != ENOSYS && errno != EINVAL)
         return failed(FILING);
-    if (rename(STORE_DIR, PARKED) != 0)
+    if (rename(STORE_DIR, PARKED) != 0 || !unpark())
         return failed(FILING);
-    if (rename(NEXT, STORE_DIR) != 0) {
-        uint32_t rc = failed(FILING);
-        rename(PARKED, STORE_DIR);
-        return rc;
-    }
-    remove_tree(PARKED);
     return CUSTOM_OK;
 }
 
@@ -491,16 +481,17 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, const Filing &f)
     return CUSTOM_OK;
 }
 
-// Files the upload: the next store built whole, then swapped in, the old one removed. Any
-// failure leaves the store as it was. The record, when asked for, from the store.
+// Files the upload: the next store built whole, then swapped in, the old one removed. A
+// failure up to the swap leaves the store as it was. The record, when asked for, from the
+// store.
 uint32_t file_upload(const Filing &f, sal_apc_ap_fw_info_t *info)
 {
     uint32_t rc = begin_filing();
     if (rc == CUSTOM_OK)
-        rc = f.once ? stage_once(f) : stage_targets(f);
+        rc = stage_targets(f);
     if (rc == CUSTOM_OK)
         rc = swap_in();
-    remove_tree(NEXT); // the old store after the swap, or what a failure left
+    remove_spares(); // the old store after the swap, or what a failure left
     if (rc != CUSTOM_OK || info == nullptr)
         return rc;
     return fill_record(info, f);

@@ -1,7 +1,9 @@
 // Access-point firmware store, run inside the sandbox against the real busybox tar, gzip and
 // md5sum and the stand-ins apheader and wum: uploads in both formats, the checks that refuse
 // hostile archives and names, full file systems, failing and killed tools, an upload killed
-// at each of its steps, the listing of the store and the upgrade count.
+// at each of its steps (by ptrace, and by a preloaded shim in the store's own host process,
+// apfw_host), what each kind of kill leaves, uploads at the same time, the lock's bound, a
+// listing during a swap, the listing of the store and the upgrade count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,6 +290,12 @@ protected:
         EXPECT_EQ(t.size(), 3u);
         return t;
     }
+
+    // For spare = 0 to last, over a small /tmp of options holding the old image, an upload of
+    // the new one by attempt(spare): refused with the old image kept, until there is room
+    // enough and the new image is filed whole, and filed with any more. What was said.
+    std::string with_room_to_spare(uint64_t last, const std::string &options,
+                                   const std::function<uint32_t(SmallFs &, uint64_t spare)> &attempt);
 
     sal_apc_ap_fw_info_t rec_;
     std::string path_;
@@ -839,6 +847,33 @@ const std::vector<std::string> kOldDirs = {"OLD-m-v1-c2-e"};
 const std::vector<std::string> kNewDirs = {"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext", "C-model-v1.2-c7-ext"};
 const std::string kNewHeader = "A,B,C-model-1.2-7-ext";
 
+std::string FwStore::with_room_to_spare(uint64_t last, const std::string &options,
+                                       const std::function<uint32_t(SmallFs &, uint64_t spare)> &attempt)
+{
+    bool filed = false;
+    std::string said;
+    for (uint64_t spare = 0; spare <= last; ++spare) {
+        SCOPED_TRACE("to spare: " + std::to_string(spare));
+        SmallFs small("/tmp", "mode=1777," + options);
+        if (!small.mounted()) {
+            ADD_FAILURE() << "cannot mount a tmpfs: " << strerror(errno);
+            return said;
+        }
+        Tree before = previous();
+        uint32_t rc = 0;
+        said += stderr_of([&] { rc = attempt(small, spare); });
+        if (rc == 0) {
+            EXPECT_EQ(listed_dirs(), kNewDirs);
+        } else {
+            EXPECT_FALSE(filed) << "refused after it was once filed with less room";
+            EXPECT_EQ(tree(kStore), before);
+        }
+        filed = filed || rc == 0;
+    }
+    EXPECT_TRUE(filed);
+    return said;
+}
+
 // The next store is built beside the old one, in /tmp, the store's file system. Uploads come
 // from /mnt, another one, so that mv copies them in.
 TEST_F(FwStore, AFullStoreKeepsTheOldImage)
@@ -854,49 +889,20 @@ TEST_F(FwStore, AFullStoreKeepsTheOldImage)
         EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
         EXPECT_NE(said.find("apfw: cannot file the image: mv failed"), std::string::npos) << said;
     }
-    // Room for the image and a few blocks more, for its checksum and each target's ".md5":
-    // refused with the old image kept, until there is enough and the new image is filed whole.
-    bool filed = false;
-    std::string said;
-    for (uint64_t spare = 0; spare <= 6; ++spare) {
-        SCOPED_TRACE("blocks to spare: " + std::to_string(spare));
-        SmallFs small("/tmp", "mode=1777,size=256k");
-        REQUIRE_MOUNTED(small);
-        Tree before = previous();
+    // Room for the image and a few blocks more, for its checksum and each target's ".md5",
+    // then inodes likewise.
+    std::string said = with_room_to_spare(6, "size=256k", [&](SmallFs &, uint64_t spare) {
         const std::string head = "LCIMG1 " + std::to_string(kNewHeader.size()) + "\n" + kNewHeader;
         const size_t bytes = stat_fs("/tmp").free_bytes - spare * 4096;
-        ASSERT_TRUE(sandbox::write_test_image(up, kNewHeader, std::string(bytes - head.size(), 'x')));
-        uint32_t rc = 0;
-        said += stderr_of([&] { rc = save(up, "fw.bin", nullptr); });
-        if (rc == 0) {
-            EXPECT_EQ(listed_dirs(), kNewDirs);
-        } else {
-            EXPECT_FALSE(filed) << "refused after it was once filed with less room";
-            EXPECT_EQ(tree(kStore), before);
-        }
-        filed = filed || rc == 0;
-    }
-    EXPECT_TRUE(filed);
+        EXPECT_TRUE(sandbox::write_test_image(up, kNewHeader, std::string(bytes - head.size(), 'x')));
+        return save(up, "fw.bin", nullptr);
+    });
     EXPECT_NE(said.find("apfw: cannot file the image: No space left on device"), std::string::npos) << said;
-    // No inodes left at each point of filing three targets, likewise.
-    filed = false;
-    for (uint64_t spare = 0; spare <= 24; ++spare) {
-        SCOPED_TRACE("inodes to spare: " + std::to_string(spare));
-        SmallFs small("/tmp", "mode=1777,size=1m");
-        REQUIRE_MOUNTED(small);
-        Tree before = previous();
+    with_room_to_spare(24, "size=1m", [&](SmallFs &small, uint64_t spare) {
         std::string upload = image("t.img", kNewHeader);
-        ASSERT_TRUE(small.remount("mode=1777,nr_inodes=" + std::to_string(stat_fs("/tmp").used_inodes + spare)));
-        uint32_t rc = save(upload, "fw.bin", nullptr);
-        if (rc == 0) {
-            EXPECT_EQ(listed_dirs(), kNewDirs);
-        } else {
-            EXPECT_FALSE(filed) << "refused after it was once filed with fewer inodes";
-            EXPECT_EQ(tree(kStore), before);
-        }
-        filed = filed || rc == 0;
-    }
-    EXPECT_TRUE(filed);
+        EXPECT_TRUE(small.remount("mode=1777,nr_inodes=" + std::to_string(stat_fs("/tmp").used_inodes + spare)));
+        return save(upload, "fw.bin", nullptr);
+    });
 }
 
 struct Md5sumCase {
