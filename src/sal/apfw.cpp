@@ -316,11 +316,10 @@ bool dir_name(Path out, const char *prefix, std::string_view part1, const Parts 
                   p.part5.data());
 }
 
-// The image's path in the store through part1's directory.
-bool stored_image(Path out, const Filing &f, std::string_view part1)
+// The path in the store of name in the directory that dir (in the next store) stages.
+bool in_store(Path out, const char *dir, const char *name)
 {
-    Path dir;
-    return dir_name(dir, STORE, part1, f.parts) && join(out, dir, f.name);
+    return format(out, PATH_LEN, "%s%s/%s", STORE, dir + sizeof NEXT_PREFIX - 1, name);
 }
 
 // md5sum's digest of path. 487 when its output file cannot be made.
@@ -367,14 +366,14 @@ uint32_t make_dir(Path dir, const Filing &f, std::string_view part1)
     return CUSTOM_OK;
 }
 
-// part1's ".md5" in dir: md5sum's line for the image under its path in the store, or, for a
+// dir's ".md5": md5sum's line for its image under the image's path in the store, or, for a
 // list of no target, the header's checksum text. 487 when it cannot be written.
-uint32_t write_md5(const char *dir, const Filing &f, std::string_view part1, const Digest digest)
+uint32_t write_md5(const char *dir, const Filing &f, const Digest digest)
 {
     Path path; // the image's, then the file's
     char text[PATH_LEN + DIGEST_LEN + 4];
     bool made = f.once ? format(text, sizeof text, "%.*s\n", len(f.checksum), f.checksum.data())
-                       : stored_image(path, f, part1) && format(text, sizeof text, "%s  %s\n", digest, path);
+                       : in_store(path, dir, f.name) && format(text, sizeof text, "%s  %s\n", digest, path);
     if (!made)
         return REJECTED;
     if (join(path, dir, ".md5") && custom::files::write_new(path, text))
@@ -383,45 +382,47 @@ uint32_t write_md5(const char *dir, const Filing &f, std::string_view part1, con
     return CUSTOM_E_FILE_OPEN;
 }
 
-// The first directory: the upload moved in, its digest taken, and ".md5".
-uint32_t stage_image(const Filing &f, Digest digest)
+// The first directory: the upload moved in, its digest taken, and ".md5"; image gets the
+// image's path in the store.
+uint32_t stage_image(const Filing &f, Digest digest, Path image)
 {
     Path dir, file;
     uint32_t rc = make_dir(dir, f, f.parts.part1);
     if (rc == CUSTOM_OK)
-        rc = join(file, dir, f.name) ? move_upload(f.upload, file) : REJECTED;
+        rc = join(file, dir, f.name) && in_store(image, dir, f.name) ? move_upload(f.upload, file) : REJECTED;
     if (rc == CUSTOM_OK && !f.once)
         rc = digest_of(file, digest);
     if (rc != CUSTOM_OK)
         return rc;
-    return write_md5(dir, f, f.parts.part1, digest);
+    return write_md5(dir, f, digest);
 }
 
 // A further target's directory: a link to the image by its path in the store, and ".md5".
-uint32_t stage_link(const Filing &f, std::string_view part1, const Digest digest)
+uint32_t stage_link(const Filing &f, std::string_view part1, const char *image, const Digest digest)
 {
-    Path dir, file, image;
+    Path dir, file;
     uint32_t rc = make_dir(dir, f, part1);
     if (rc != CUSTOM_OK)
         return rc;
-    if (!join(file, dir, f.name) || !stored_image(image, f, f.parts.part1))
+    if (!join(file, dir, f.name))
         return REJECTED;
     if (symlink(image, file) != 0)
         return failed(FILING);
-    return write_md5(dir, f, part1, digest);
+    return write_md5(dir, f, digest);
 }
 
 // One directory per target, the image in the first (a list of no target: the one directory).
 uint32_t stage_targets(const Filing &f)
 {
     Digest digest = "";
-    uint32_t rc = stage_image(f, digest);
+    Path image;
+    uint32_t rc = stage_image(f, digest, image);
     if (rc != CUSTOM_OK)
         return rc;
     std::string_view rest = f.targets;
     custom::apfw::next_field(rest, ','); // the first, staged with the image
     for (std::string_view t = custom::apfw::next_field(rest, ','); !t.empty(); t = custom::apfw::next_field(rest, ',')) {
-        rc = stage_link(f, t, digest);
+        rc = stage_link(f, t, image, digest);
         if (rc != CUSTOM_OK)
             return rc;
     }
