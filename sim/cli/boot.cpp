@@ -35,41 +35,43 @@ void report_damage(const State &state, const simhost::StoreRestore &what, const 
 
 // --keep-store: the records as the last command left them, replayed so that the devices
 // follow them again.
-bool boot_from_store(Session &s, const State &state, std::string *error)
+Start boot_from_store(Session &s, const State &state, std::string *error)
 {
     simhost::StoreRestore what;
     std::string copy;
     Found found = state.load_store(&what, &copy, error);
     if (found == Found::Refused)
-        return false;
+        return Start::Stopped;
     if (found == Found::Missing)
-        return true;
+        return Start::Up;
     if (what.damaged) {
         report_damage(state, what, copy);
         if (!state.save_store()) {
             *error = "cannot rewrite " + state.store_file();
-            return false;
+            return Start::Stopped;
         }
     }
+    // The records are the store's whatever the replay makes of them: said, not failed.
     if (!s.apply_stored_config())
         fprintf(stderr, "switchsim: the stored configuration did not apply cleanly\n");
-    return true;
+    return Start::Up;
 }
 
-bool boot_from_startup_config(Session &s, const State &state, std::string *error)
+Start boot_from_startup_config(Session &s, const State &state, std::string *error)
 {
     std::string text;
     Found found = state.read_startup_config(&text, error);
     if (found == Found::Refused)
-        return false;
+        return Start::Stopped;
     if (found == Found::File)
-        s.apply_config(text, "switchsim: " + state.startup_file(), stderr);
-    else if (state.has_store())
+        return s.apply_config(text, "switchsim: " + state.startup_file(), stderr) ? Start::Up
+                                                                                 : Start::UpWithFailedLines;
+    if (state.has_store())
         fprintf(stderr,
                 "switchsim: %s is not read: the switch starts from %s, which \"write memory\" writes "
                 "(--keep-store starts from the store)\n",
                 state.store_file().c_str(), state.startup_file().c_str());
-    return true;
+    return Start::Up;
 }
 
 } // namespace
@@ -85,12 +87,12 @@ void factory_defaults(const Library &library)
     }
 }
 
-bool boot(Session &s, const State &state, std::string *error)
+Start boot(Session &s, const State &state, std::string *error)
 {
     factory_defaults(s.library());
-    bool up = state.keeps_store() ? boot_from_store(s, state, error) : boot_from_startup_config(s, state, error);
+    Start start = state.keeps_store() ? boot_from_store(s, state, error) : boot_from_startup_config(s, state, error);
     take_as_saved(s);
-    return up;
+    return start;
 }
 
 void take_as_saved(Session &s)

@@ -15,10 +15,14 @@ namespace switchsim {
 // The library's factory-default hooks on the factory store, as the host calls them at boot.
 void factory_defaults(const Library &library);
 
+// How the start went: the switch is up, or up with lines of its configuration that failed
+// (the exit status says so at the end), or it could not start.
+enum class Start { Up, UpWithFailedLines, Stopped };
+
 // The start: the factory-default hooks, then STATE/startup-config applied in configuration
-// mode (each line that fails or prints reported with its line number) or, with --keep-store,
-// the store file's records replayed. False when the start must stop (*error says why).
-bool boot(Session &s, const State &state, std::string *error);
+// mode (each line that fails or prints reported with its line number on standard error) or,
+// with --keep-store, the store file's records replayed. Stopped with *error saying why.
+Start boot(Session &s, const State &state, std::string *error);
 
 // The running configuration as the one the next start brings back (after the start, after
 // a factory reset, which leaves nothing written).

@@ -1,35 +1,68 @@
 // History of entered lines, kept in the state directory.
 #include "history.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
+#include "statefile.h"
+#include "text.h"
+
 namespace switchsim {
+namespace {
+
+std::string directory_of(const std::string &file)
+{
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string name_in_directory(const std::string &file)
+{
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// A line as this class writes it: not too long, no byte that would cut it short.
+bool storable(std::string_view line)
+{
+    return line.size() <= History::kMaxLine && line.find('\0') == std::string_view::npos;
+}
+
+} // namespace
 
 void History::keep_in(const std::string &file)
 {
     file_ = file;
-    FILE *f = fopen(file.c_str(), "re");
-    if (f == nullptr)
-        return;
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while ((n = getline(&buf, &cap, f)) > 0) {
-        std::string line(buf, static_cast<size_t>(n));
-        if (line.back() == '\n')
-            line.pop_back();
-        lines_.push_back(line);
+    if (read_file() && fileLines_ > 2 * kKept)
+        rewrite();
+}
+
+bool History::read_file()
+{
+    std::string text;
+    std::string error;
+    Found found = read_regular(file_, kMaxFile, &text, &error);
+    if (found == Found::Missing)
+        return false;
+    if (found == Found::File && text.size() > kMaxFile)
+        error = file_ + " is larger than " + std::to_string(kMaxFile >> 20) + " MiB: not a history; move it away";
+    if (found == Found::Refused || text.size() > kMaxFile) {
+        set_aside(error);
+        return false;
+    }
+    for (std::string &line : split_lines(text)) {
         ++fileLines_;
+        if (!storable(line))
+            continue;
+        lines_.push_back(std::move(line));
         if (lines_.size() > kKept)
             lines_.pop_front();
     }
-    free(buf);
-    fclose(f);
-    if (fileLines_ > 2 * kKept)
-        rewrite();
+    return true;
 }
 
 void History::add(const std::string &line)
@@ -39,33 +72,48 @@ void History::add(const std::string &line)
     lines_.push_back(line);
     if (lines_.size() > kKept)
         lines_.pop_front();
-    if (file_.empty())
+    if (!file_.empty() && storable(line))
+        append(line);
+}
+
+// One write per line: a crash loses at most the line being written.
+void History::append(const std::string &line)
+{
+    Found found = Found::Refused;
+    std::string error;
+    int fd = open_regular(file_, O_WRONLY | O_APPEND | O_CREAT, &found, &error);
+    if (fd < 0) {
+        set_aside(error);
         return;
-    // One write per line: a crash loses at most the line being written.
-    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    std::string record = line + "\n";
-    ssize_t n = write(fd, record.data(), record.size());
-    (void)n;
+    }
+    bool written = write_all(fd, line + "\n");
+    if (!written)
+        error = file_ + ": " + strerror(errno);
     close(fd);
-    if (++fileLines_ > 2 * kKept)
+    if (!written)
+        set_aside(error);
+    else if (++fileLines_ > 2 * kKept)
         rewrite();
 }
 
 void History::rewrite()
 {
-    fileLines_ = lines_.size();
-    std::string fresh = file_ + ".new";
-    FILE *f = fopen(fresh.c_str(), "we");
-    if (f == nullptr)
-        return;
+    std::string text;
     for (const std::string &line : lines_)
-        fprintf(f, "%s\n", line.c_str());
-    if (fclose(f) == 0)
-        rename(fresh.c_str(), file_.c_str());
-    else
-        remove(fresh.c_str());
+        if (storable(line))
+            text.append(line).append("\n");
+    std::string error;
+    if (!write_atomically(directory_of(file_), name_in_directory(file_), text, &error)) {
+        set_aside(error);
+        return;
+    }
+    fileLines_ = lines_.size();
+}
+
+void History::set_aside(const std::string &why)
+{
+    fprintf(stderr, "switchsim: %s (the history is kept for this session only)\n", why.c_str());
+    file_.clear();
 }
 
 } // namespace switchsim

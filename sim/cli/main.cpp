@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "boot.h"
+#include "check.h"
 #include "custom/host.h"
 #include "demo.h"
 #include "filter.h"
@@ -50,13 +51,19 @@ struct Options {
     uint32_t ports = simhost::kDefaultPorts;
     std::vector<std::string> commands; // -c, in order
     std::string config;                // -f
-    std::string check;
+    bool check = false;
+    std::vector<std::string> transcripts; // of --check
+    unsigned jobs = 1;                 // -j: replays at once
+    bool jobsGiven = false;
+    std::string replay;                // a check's replay of one transcript, in this process
     std::string record;
     std::string callerDirs;            // inside the sandbox: see userfiles.h
 };
 
 // Router port lists of the multicast services hold 96 ports.
 constexpr unsigned long kMaxPorts = 96;
+// Each replay of --check runs a simulator and, usually, a sandbox of its own.
+constexpr unsigned long kMaxJobs = 64;
 
 void usage(FILE *out)
 {
@@ -67,8 +74,11 @@ void usage(FILE *out)
             "  -f, --config FILE   apply a saved configuration (show running-config) in\n"
             "                      configuration mode first, each failing line reported with\n"
             "                      its line number; then go on as usual\n"
-            "  --check TRANSCRIPT  replay a recorded session and report the first difference;\n"
-            "                      on a factory switch of its own, or on the one of --state\n"
+            "  --check TRANSCRIPT...\n"
+            "                      replay recorded sessions, each on a factory switch of its own\n"
+            "                      (or in turn on the one of --state): one line per transcript,\n"
+            "                      the first difference of each, a summary for several\n"
+            "  -j, --jobs N        with --check: N replays at once (default 1)\n"
             "  --record TRANSCRIPT write the session as a transcript (paging is off)\n"
             "  --library PATH      libcustom to load (default: the built one)\n"
             "  --state DIR         state directory: saved configuration and flash (default: %s)\n"
@@ -88,14 +98,16 @@ void usage(FILE *out)
 }
 
 enum LongOnly { kLibrary = 1, kState, kFactory, kKeepStore, kDemo, kPorts, kNoSandbox, kInside, kCallerDirs,
-                kCheck, kRecord, kVersion };
+                kCheck, kRecord, kReplay, kVersion };
 
 constexpr option kOptions[] = {
     {"command", required_argument, nullptr, 'c'},
     {"config", required_argument, nullptr, 'f'},
     {"help", no_argument, nullptr, 'h'},
-    {"check", required_argument, nullptr, kCheck},
+    {"check", no_argument, nullptr, kCheck},
+    {"jobs", required_argument, nullptr, 'j'},
     {"record", required_argument, nullptr, kRecord},
+    {"replay", required_argument, nullptr, kReplay},
     {"library", required_argument, nullptr, kLibrary},
     {"state", required_argument, nullptr, kState},
     {"factory", no_argument, nullptr, kFactory},
@@ -109,15 +121,33 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool parse_ports(const char *text, uint32_t *ports)
+// A number from 1 to max; false (after saying so) for anything else.
+bool parse_count(const char *option, const char *text, unsigned long max, unsigned long *n)
 {
     char *end = nullptr;
-    unsigned long n = strtoul(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || n == 0 || n > kMaxPorts) {
-        fprintf(stderr, "switchsim: --ports takes 1 to %lu\n", kMaxPorts);
+    *n = strtoul(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || *n == 0 || *n > max) {
+        fprintf(stderr, "switchsim: %s takes 1 to %lu\n", option, max);
         return false;
     }
+    return true;
+}
+
+bool parse_ports(const char *text, uint32_t *ports)
+{
+    unsigned long n = 0;
+    if (!parse_count("--ports", text, kMaxPorts, &n))
+        return false;
     *ports = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool parse_jobs(const char *text, unsigned *jobs)
+{
+    unsigned long n = 0;
+    if (!parse_count("-j", text, kMaxJobs, &n))
+        return false;
+    *jobs = static_cast<unsigned>(n);
     return true;
 }
 
@@ -127,8 +157,12 @@ bool take_option(int c, const char *arg, Options &o)
     switch (c) {
     case 'c': o.commands.emplace_back(arg); return true;
     case 'f': o.config = arg; return true;
-    case kCheck: o.check = arg; return true;
+    case kCheck: o.check = true; return true;
+    case 'j':
+        o.jobsGiven = true;
+        return parse_jobs(arg, &o.jobs);
     case kRecord: o.record = arg; return true;
+    case kReplay: o.replay = arg; return true;
     case kLibrary:
         o.library = arg;
         o.libraryGiven = true;
@@ -147,21 +181,51 @@ bool take_option(int c, const char *arg, Options &o)
     }
 }
 
+// The options that go together: --check takes the transcripts (the words after the
+// options) and nothing that runs other lines.
+bool check_combination(const Options &o)
+{
+    const char *wrong = nullptr;
+    if ((o.check || !o.replay.empty()) && (!o.commands.empty() || !o.config.empty() || !o.record.empty()))
+        wrong = "--check replays the transcripts alone: no -c, -f or --record with it";
+    else if (o.check && o.transcripts.empty())
+        wrong = "--check takes one or more transcripts";
+    else if (o.jobsGiven && !o.check)
+        wrong = "-j goes with --check";
+    else if (!o.replay.empty() && o.stateDir.empty())
+        wrong = "--replay runs on the state directory of --state";
+    if (wrong != nullptr)
+        fprintf(stderr, "switchsim: %s\n", wrong);
+    return wrong == nullptr;
+}
+
 bool parse_options(int argc, char **argv, Options &o)
 {
+    optind = 0; // a replay of --check parses its own arguments again
     int c;
-    while ((c = getopt_long(argc, argv, "c:f:h", kOptions, nullptr)) != -1)
+    while ((c = getopt_long(argc, argv, "c:f:hj:", kOptions, nullptr)) != -1)
         if (!take_option(c, optarg, o))
             return false;
-    if (optind < argc) {
+    if (optind < argc && !o.check) {
         usage(stderr);
         return false;
     }
-    if (!o.check.empty() && (!o.commands.empty() || !o.config.empty() || !o.record.empty())) {
-        fprintf(stderr, "switchsim: --check replays the transcript alone: no -c, -f or --record with it\n");
-        return false;
-    }
-    return true;
+    o.transcripts.assign(argv + optind, argv + argc);
+    return check_combination(o);
+}
+
+// The options of the switch that a transcript recorded with these options replays on; its
+// header names them.
+std::vector<std::string> recorded_options(const Options &o)
+{
+    std::vector<std::string> args;
+    if (o.ports != simhost::kDefaultPorts)
+        args.insert(args.end(), {"--ports", std::to_string(o.ports)});
+    if (o.demo)
+        args.emplace_back("--demo");
+    if (!o.sandbox)
+        args.emplace_back("--no-sandbox");
+    return args;
 }
 
 // The options of the switch that --check replays a transcript on.
@@ -315,6 +379,29 @@ int run_commands(Session &s, const std::vector<std::string> &commands, Recorder 
         }
     }
     return script_status(ok);
+}
+
+// ---- A replay of --check ----
+
+// What pipe mode prints for each command of the transcript, compared as it goes.
+int run_replay(Session &s, const std::string &file)
+{
+    switchsim::Transcript t;
+    std::string error;
+    if (!switchsim::read_transcript(file, &t, &error)) {
+        fprintf(stderr, "switchsim: %s\n", error.c_str());
+        return 2;
+    }
+    Recorder none;
+    switchsim::Replayer r;
+    r.run = [&](const std::string &command) {
+        simhost::StdoutCapture capture;
+        echo_and_run(s, command, none);
+        return capture.take();
+    };
+    r.done = [&] { return s.done(); };
+    r.interrupted = signals::interrupted;
+    return switchsim::replay_transcript(file, t, r);
 }
 
 // ---- Interactive mode ----
@@ -558,7 +645,7 @@ int run_session(const Options &o, Session &s, const switchsim::Library &lib, swi
     pager.set_interrupt(signals::interrupted);
     std::string error;
     Recorder rec;
-    if (!o.record.empty() && !rec.open(o.record, &error))
+    if (!o.record.empty() && !rec.open(o.record, recorded_options(o), &error))
         return fail(error);
     bool configured = true;
     if (!o.config.empty()) {
@@ -569,7 +656,9 @@ int run_session(const Options &o, Session &s, const switchsim::Library &lib, swi
         fflush(stdout);
     }
     int status = 0;
-    if (!o.commands.empty()) {
+    if (!o.replay.empty()) {
+        status = run_replay(s, o.replay);
+    } else if (!o.commands.empty()) {
         pager.set_rows(0);
         status = run_commands(s, o.commands, rec);
     } else if (!interactive) {
@@ -580,8 +669,11 @@ int run_session(const Options &o, Session &s, const switchsim::Library &lib, swi
         show_banner(lib);
         status = run_interactive(s, pager, rec);
     }
+    bool recorded = rec.finish();
     if (int sig = signals::ending(); sig != 0)
         return 128 + sig;
+    if (!recorded)
+        return 2;
     return status == 0 && !configured ? 1 : status;
 }
 
@@ -589,6 +681,7 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
     simhost::reset();
     simhost::set_port_count(o.ports);
+    simhost::set_record_bound(1024); // a session may run for days; a listing needs the latest
     switchsim::Library lib;
     std::string error;
     if (!lib.load(o.library, &error))
@@ -599,7 +692,8 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     Session s(lib, &state, pager, sandboxed);
     if (!s.build(&error))
         return fail("malformed command row " + error);
-    if (!switchsim::boot(s, state, &error))
+    switchsim::Start start = switchsim::boot(s, state, &error);
+    if (start == switchsim::Start::Stopped)
         return fail(error);
     if (o.demo)
         switchsim::attach_demo_devices();
@@ -607,26 +701,29 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     int status = run_session(o, s, lib, pager, interactive);
     if (interactive)
         switchsim::shut_down(s);
-    return status;
+    return status == 0 && start == switchsim::Start::UpWithFailedLines ? 1 : status;
 }
 
-} // namespace
+int run_program(int argc, char **argv);
 
-// Sanitizer builds: libedit keeps wide copies of history lines (wcsdup) that history_end does
-// not release.
-extern "C" const char *__lsan_default_suppressions() { return "leak:wcsdup\n"; }
+// A replay of --check, in a process of its own.
+int start_replay(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return run_program(static_cast<int>(args.size()), argv.data());
+}
 
-int main(int argc, char **argv)
+int run_program(int argc, char **argv)
 {
     Options o;
     if (!parse_options(argc, argv, o))
         return 2;
+    if (o.check)
+        return switchsim::check_transcripts({o.transcripts, o.jobs, o.stateDir, replay_options(o)}, start_replay);
     std::string error;
-    if (!o.check.empty()) {
-        if (!switchsim::userfiles::take_over("", &error))
-            return fail(error);
-        return switchsim::check_transcript(o.check, replay_options(o), o.stateDir);
-    }
     switchsim::State state;
     if (!state.open(o.stateDir.empty() ? switchsim::default_state_dir() : o.stateDir, &error))
         return fail(error);
@@ -659,4 +756,15 @@ int main(int argc, char **argv)
     if (sandboxed)
         switchsim::prepare_target();
     return run_switch(o, state, sandboxed);
+}
+
+} // namespace
+
+// Sanitizer builds: libedit keeps wide copies of history lines (wcsdup) that history_end does
+// not release.
+extern "C" const char *__lsan_default_suppressions() { return "leak:wcsdup\n"; }
+
+int main(int argc, char **argv)
+{
+    return run_program(argc, argv);
 }

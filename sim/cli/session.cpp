@@ -56,6 +56,19 @@ constexpr Problem kProblems[] = {
     {cli::Status::OpenQuote, true, "Missing closing quote."},
 };
 
+// A line as a report shows it: a NUL byte as ^@.
+std::string visible(std::string_view line)
+{
+    std::string shown;
+    for (char ch : line) {
+        if (ch == '\0')
+            shown.append("^@");
+        else
+            shown.push_back(ch);
+    }
+    return shown;
+}
+
 bool is_comment(std::string_view line)
 {
     size_t first = line.find_first_not_of(" \t\r");
@@ -237,9 +250,15 @@ bool Session::run_command(std::string_view line, size_t column, Filter *filter)
     fflush(stdout);
     simhost::clear_more();
     ok = ok && !serviceFailed_ && !signals::interrupted();
-    if (state_ != nullptr && state_->keeps_store() && !state_->save_store())
-        ok = fail("Cannot save the configuration store in %s.", state_->dir().c_str());
-    return ok;
+    return (applying_ || save_kept_store()) && ok;
+}
+
+// --keep-store: the store as the command left it.
+bool Session::save_kept_store()
+{
+    if (state_ == nullptr || !state_->keeps_store() || state_->save_store())
+        return true;
+    return fail("Cannot save the configuration store in %s.", state_->dir().c_str());
 }
 
 bool Session::dispatch(const Entry &e, const cli::Match &m, const cli::SplitLine &typed)
@@ -331,10 +350,27 @@ bool Session::apply_stored_config()
     return running_config(text, &code) && apply_config(text, "store", nullptr);
 }
 
+// One line of a configuration; false when it failed or printed anything (*said).
+bool Session::apply_line(std::string_view line, size_t column, simhost::StdoutCapture &capture, std::string *said)
+{
+    if (line.find('\0') != std::string_view::npos) {
+        *said = "% The line holds a NUL byte.\n";
+        return false;
+    }
+    if (node_ == kExec)
+        node_ = kConfig;
+    bool ok = execute(line, column);
+    *said = capture.take();
+    return ok && said->empty();
+}
+
 bool Session::apply_config(const std::string &text, const std::string &origin, FILE *report)
 {
+    if (applying_)
+        return fail("A configuration being applied cannot apply another.");
     uint32_t saved = node_;
     node_ = kConfig;
+    applying_ = true;
     bool ok = true;
     std::string shown;
     {
@@ -344,20 +380,21 @@ bool Session::apply_config(const std::string &text, const std::string &origin, F
             std::string &line = lines[i];
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            if (node_ == kExec)
-                node_ = kConfig;
             std::string where = origin + ":" + std::to_string(i + 1) + ": ";
-            ok = execute(line, where.size()) && ok;
-            std::string said = quiet.take();
-            if (report != nullptr && !said.empty())
-                shown.append(where).append(line).append("\n").append(said);
+            std::string said;
+            if (apply_line(line, where.size(), quiet, &said))
+                continue;
+            ok = false;
+            if (report != nullptr)
+                shown.append(where).append(visible(line)).append("\n").append(said);
         }
     }
+    applying_ = false;
     if (report != nullptr)
-        fputs(shown.c_str(), report);
+        fwrite(shown.data(), 1, shown.size(), report);
     node_ = saved;
     simhost::clear_selection();
-    return ok;
+    return save_kept_store() && ok;
 }
 
 } // namespace switchsim

@@ -117,8 +117,11 @@ public:
     bool unsaved_changes() const;
     // Applies a configuration, the text that "show running-config" prints, in configuration
     // mode as the switch applies its configuration at boot ("end" and "exit" do not end
-    // it). Each line that failed or printed something is written to report (null: nowhere)
-    // as "ORIGIN:N: LINE" and what it printed. False when a line failed.
+    // it). A line fails when it is refused, holds a NUL byte or prints anything (the
+    // library's handlers refuse a setting with a message and a result of 0); each one that
+    // fails is written to report (null: nowhere) as "ORIGIN:N: LINE" and what it printed, and
+    // the others still apply. False when a line failed. A configuration being applied
+    // cannot apply another (a "do copy" line in it).
     bool apply_config(const std::string &text, const std::string &origin, FILE *report);
 
 private:
@@ -140,6 +143,8 @@ private:
     bool run_library_row(const Entry &row, const cli::Match &m, const cli::SplitLine &typed);
     void report(const cli::Match &m, const cli::SplitLine &typed, size_t base);
     void caret(size_t column);
+    bool apply_line(std::string_view line, size_t column, simhost::StdoutCapture &capture, std::string *said);
+    bool save_kept_store();
 
     const Library &library_;
     const State *state_;
@@ -152,6 +157,7 @@ private:
     bool done_ = false;
     std::string savedConfig_;
     bool serviceFailed_ = false;
+    bool applying_ = false; // a configuration: the kept store is saved once, at its end
 };
 
 } // namespace switchsim

@@ -17,6 +17,7 @@
 #include "help.h"
 #include "mcast.h"
 #include "pkt_to_cpu.h"
+#include "signals.h"
 #include "sim_util.h"
 #include "snmp.h"
 #include "text.h"
@@ -143,13 +144,13 @@ bool call_stp_trap(const Call &c)
     uint32_t lport = 0;
     if (svc.call == nullptr || !port_of(c, c.args[0], &lport))
         return false;
-    size_t before = simhost::snmp_traps().size();
+    simhost::clear_snmp_traps(); // the record then holds this call's traps only
     result(c, svc.name, svc.call(lport, static_cast<int32_t>(number(c.args[1]))));
     const auto &traps = simhost::snmp_traps();
-    if (traps.size() == before)
+    if (traps.empty())
         c.session.print("no trap sent\n");
-    for (size_t i = before; i < traps.size(); ++i)
-        c.session.print("trap sent: \"%s\"\n", traps[i].text.c_str());
+    for (const simhost::SnmpTrap &t : traps)
+        c.session.print("trap sent: \"%s\"\n", t.text.c_str());
     return true;
 }
 
@@ -249,42 +250,73 @@ void show_fw_info(const Call &c, const sal_apc_ap_fw_info_t &i)
                     i.size, static_cast<int>(sizeof i.time_text), i.time_text, static_cast<int>(sizeof i.md5), i.md5);
 }
 
+constexpr char kTooLarge[] = "is larger than the room left in /tmp";
+
+// Why the open source cannot be the upload (null: it can), and the room it must fit in.
+const char *upload_refusal(int in, uint64_t *room)
+{
+    struct stat st;
+    struct statvfs tmp;
+    if (fstat(in, &st) != 0)
+        return "cannot be read";
+    if (!S_ISREG(st.st_mode))
+        return "is not a regular file";
+    if (statvfs("/tmp", &tmp) != 0)
+        return kTooLarge;
+    *room = static_cast<uint64_t>(tmp.f_bavail) * tmp.f_frsize;
+    return static_cast<uint64_t>(st.st_size) > *room ? kTooLarge : nullptr;
+}
+
+enum class Copied { Whole, TooLarge, Interrupted, Failed };
+
+// Copies in to out, at most room bytes; Ctrl-C stops it.
+Copied copy_within(int in, int out, uint64_t room)
+{
+    char buf[65536];
+    uint64_t copied = 0;
+    for (;;) {
+        if (signals::interrupted())
+            return Copied::Interrupted;
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n <= 0)
+            return n == 0 ? Copied::Whole : Copied::Failed;
+        copied += static_cast<uint64_t>(n);
+        if (copied > room)
+            return Copied::TooLarge;
+        if (!write_all(out, std::string_view(buf, static_cast<size_t>(n))))
+            return Copied::Failed;
+    }
+}
+
 // The user's file as the upload: a regular file that fits in the sandbox's /tmp, copied
-// there (the store consumes its upload). False, with nothing left behind, when it cannot be.
+// there (the store consumes its upload). It is read within that room whatever its size says
+// (a file in /proc has size 0). False, with nothing left behind, when it cannot be.
 bool copy_upload(const Call &c, const char *upload)
 {
     const char *src = c.args[0].c_str();
     std::string error;
     int in = userfiles::open_to_read(c.args[0], &error); // named as on the machine
-    struct stat st;
-    if (in < 0 || fstat(in, &st) != 0) {
-        if (in >= 0)
-            close(in);
-        return c.session.fail("Cannot read %s.", in < 0 ? error.c_str() : src);
-    }
-    struct statvfs tmp;
-    const char *refused = !S_ISREG(st.st_mode) ? "is not a regular file"
-                          : statvfs("/tmp", &tmp) != 0 || static_cast<uint64_t>(st.st_size) >
-                                                              static_cast<uint64_t>(tmp.f_bavail) * tmp.f_frsize
-                              ? "is larger than the room left in /tmp"
-                              : nullptr;
-    if (refused != nullptr) {
+    if (in < 0)
+        return c.session.fail("Cannot read %s.", error.c_str());
+    uint64_t room = 0;
+    if (const char *refused = upload_refusal(in, &room)) {
         close(in);
         return c.session.fail("%s %s.", src, refused);
     }
     int out = open(upload, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    char buf[65536];
-    ssize_t n = 0;
-    bool ok = out >= 0;
-    while (ok && (n = read(in, buf, sizeof buf)) > 0)
-        ok = write_all(out, std::string_view(buf, static_cast<size_t>(n)));
+    Copied copied = out >= 0 ? copy_within(in, out, room) : Copied::Failed;
+    if (out >= 0 && close(out) != 0 && copied == Copied::Whole)
+        copied = Copied::Failed;
+    int saved = errno;
     close(in);
-    ok = out >= 0 && close(out) == 0 && ok && n == 0;
-    if (!ok) {
-        unlink(upload);
-        return c.session.fail("Cannot copy %s to %s: %s.", src, upload, strerror(errno));
-    }
-    return true;
+    if (copied == Copied::Whole)
+        return true;
+    unlink(upload);
+    if (copied == Copied::TooLarge)
+        return c.session.fail("%s %s.", src, kTooLarge);
+    if (copied == Copied::Interrupted) // the session says so
+        return false;
+    return c.session.fail("Cannot copy %s to %s: %s.", src, upload, strerror(saved));
 }
 
 // Runs fn with standard error caught, and gives the first line it received: the store says

@@ -381,7 +381,9 @@ uint32_t field_value(const simhost::DriverRequest &r, const Field &f)
 bool show_driver_requests(const Call &c)
 {
     const auto &log = simhost::driver_log();
-    if (log.empty())
+    if (size_t dropped = simhost::driver_requests_dropped(); dropped != 0)
+        c.session.print("(%zu earlier requests not kept)\n", dropped);
+    else if (log.empty())
         c.session.print("No driver requests since the last listing.\n");
     for (const simhost::DriverRequest &r : log) {
         c.session.print("%" PRIu32 " -> %" PRIu32 ":", r.code, r.result);

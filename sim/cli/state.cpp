@@ -1,10 +1,10 @@
-// State directory: saved configuration, store file, flash directory, lock.
-//
-// Files are replaced whole: written to a unique temporary beside them, synced, renamed over
-// the old one, so that a crash leaves the old file or the new one, never a mix.
+// State directory: its path, saved configuration, store file, flash directory, lock. Its
+// files are read and replaced whole as statefile.h says.
 #include "state.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "statefile.h"
 #include "text.h"
 
 namespace switchsim {
@@ -22,6 +23,9 @@ namespace {
 constexpr size_t kStartupLimit = 1 << 20; // far above any running configuration
 constexpr size_t kStoreLimit = 1 << 16;   // the store is a few KiB; more is damage
 constexpr int kMaxDamagedCopies = 999;
+
+// The files replaced whole (write_atomically), whose temporaries a killed write leaves.
+constexpr const char *kReplacedWhole[] = {"startup-config", "store", "history"};
 
 bool make_dirs(const std::string &path)
 {
@@ -47,85 +51,40 @@ std::string failure(const std::string &path)
     return path + ": " + strerror(errno);
 }
 
-const char *kind_of(mode_t mode)
+// The parent of a path without symbolic links ("/" is its own).
+std::string parent_of(const std::string &path)
 {
-    switch (mode & S_IFMT) {
-    case S_IFLNK: return "a symbolic link";
-    case S_IFIFO: return "a FIFO";
-    case S_IFDIR: return "a directory";
-    case S_IFSOCK: return "a socket";
-    case S_IFCHR:
-    case S_IFBLK: return "a device";
-    default: return "not a regular file";
-    }
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-std::string refusal(const std::string &path, mode_t mode)
+// The absolute path with its symbolic links, "." and ".." resolved as far as it exists, word
+// by word as creating it will take them: each part that exists through realpath.
+bool resolve(const std::string &path, std::string *resolved, std::string *error)
 {
-    return path + " is " + kind_of(mode) + ", not a regular file; move it away";
-}
-
-// At most limit + 1 bytes of a regular file. Checked before the open and again on the open
-// file, which is opened without following a link and without waiting for a writer.
-Found read_regular(const std::string &path, size_t limit, std::string *bytes, std::string *error)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return Found::Missing;
-        *error = failure(path);
-        return Found::Refused;
+    std::string at("/");
+    for (size_t start = 0; start < path.size();) {
+        size_t end = std::min(path.find('/', start), path.size());
+        std::string word = path.substr(start, end - start);
+        start = end + 1;
+        if (word.empty() || word == ".")
+            continue;
+        if (word == "..") {
+            at = parent_of(at);
+            continue;
+        }
+        at += (at == "/" ? "" : "/") + word;
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0)
+            continue;
+        char real[PATH_MAX];
+        if (realpath(at.c_str(), real) == nullptr) {
+            *error = "state directory " + path + ": cannot resolve " + failure(at);
+            return false;
+        }
+        at = std::string(real);
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = refusal(path, st.st_mode);
-        return Found::Refused;
-    }
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = fd < 0 ? failure(path) : refusal(path, st.st_mode);
-        if (fd >= 0)
-            close(fd);
-        return Found::Refused;
-    }
-    bytes->clear();
-    bool ok = read_up_to(fd, limit, bytes);
-    if (!ok)
-        *error = failure(path);
-    close(fd);
-    return ok ? Found::File : Found::Refused;
-}
-
-mode_t file_mode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// dir/name replaced whole by the bytes: a unique temporary, synced, renamed, the directory
-// synced. A symbolic link at dir/name is replaced, not written through.
-bool write_atomically(const std::string &dir, const std::string &name, std::string_view bytes, std::string *error)
-{
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    std::string path = dir + "/" + name;
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = failure(temp);
-        return false;
-    }
-    bool ok = fchmod(fd, file_mode()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        *error = failure(path);
-        unlink(temp.c_str());
-        return false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    *resolved = std::move(at);
     return true;
 }
 
@@ -228,8 +187,12 @@ bool State::open(const std::string &dir, std::string *error)
     dir_ = absolute(dir);
     while (dir_.size() > 1 && dir_.back() == '/')
         dir_.pop_back();
-    if (under_target_path(dir_)) {
-        *error = "state directory " + dir_ + " lies under a path that the sandbox replaces";
+    std::string resolved;
+    if (!resolve(dir_, &resolved, error))
+        return false;
+    if (under_target_path(resolved)) {
+        *error = "state directory " + dir_ + (resolved != dir_ ? " (" + resolved + ")" : "") +
+                 " lies under a path that the sandbox replaces";
         return false;
     }
     if (!make_dirs(dir_) || !make_dirs(flash_dir())) {
@@ -255,6 +218,8 @@ bool State::lock(std::string *error)
     if (fcntl(fd, F_SETLK, &fl) == 0) {
         // The pid in the file is for people; the lock holds without it.
         (void)(ftruncate(fd, 0) == 0 && write_all(fd, std::to_string(getpid()) + "\n"));
+        for (const char *name : kReplacedWhole) // no one else writes here now
+            remove_temporaries(dir_, name);
         return true;
     }
     if (errno != EAGAIN && errno != EACCES) {

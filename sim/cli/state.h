@@ -8,22 +8,22 @@
 #include <string>
 
 #include "simhost.h"
+#include "statefile.h"
 
 namespace switchsim {
 
 // $XDG_STATE_HOME/switchsim, else ~/.local/state/switchsim.
 std::string default_state_dir();
 
-// What reading a file of the state directory found.
-enum class Found { File, Missing, Refused };
-
 class State {
 public:
     // Creates the directory and its flash directory when missing. The directory must lie
-    // outside the paths that the sandbox replaces (/tmp, /mnt, /var/run).
+    // outside the paths that the sandbox replaces (/tmp, /mnt, /var/run), wherever its
+    // symbolic links, "." and ".." lead: checked before anything is made.
     bool open(const std::string &dir, std::string *error);
     // An advisory lock on the directory for as long as this process (or the program it
     // becomes by exec) lives; false, naming the holder's pid, when another simulator has it.
+    // Once it is held, the temporaries that a killed write left are removed.
     bool lock(std::string *error);
 
     const std::string &dir() const { return dir_; }

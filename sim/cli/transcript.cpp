@@ -1,129 +1,158 @@
-// Recording and checking transcripts.
+// Reading, replaying and recording transcripts.
 #include "transcript.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "text.h"
-#include "signals.h"
-#include "state.h"
 #include "userfiles.h"
 
 namespace switchsim {
 namespace {
 
 constexpr char kHost[] = "switch";
+constexpr char kEscape = '\\';
+constexpr char kFormat[] = "# format:";
+constexpr char kOptions[] = "# options:";
+constexpr char kFormatLine[] = "# format: 2\n";
 
-struct Line {
-    size_t number;
-    std::string text;
+// The switchsim options that a header may give: the switch a transcript was recorded on.
+// Nothing that names a file or a state directory, since a transcript may come from anywhere.
+struct HeaderOption {
+    const char *name;
+    bool takesValue;
 };
+
+constexpr HeaderOption kHeaderOptions[] = {{"--ports", true}, {"--demo", false}, {"--no-sandbox", false}};
 
 bool is_comment(const std::string &line) { return !line.empty() && line[0] == '#'; }
 
-// The lines that the replay must print, with their line numbers, and its input.
-std::vector<Line> expected_lines(const std::string &text, std::string *input)
+bool starts_with(const std::string &line, const char *prefix) { return line.compare(0, strlen(prefix), prefix) == 0; }
+
+std::vector<std::string> words_of(const std::string &text)
 {
-    std::vector<Line> expected;
-    std::vector<std::string> lines = split_lines(text);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (is_comment(lines[i]))
-            continue;
-        expected.push_back({i + 1, lines[i]});
-        std::string command;
-        if (command_of(lines[i], &command))
-            *input += command + "\n";
+    std::vector<std::string> words;
+    for (size_t at = text.find_first_not_of(" \t"); at != std::string::npos; at = text.find_first_not_of(" \t", at)) {
+        size_t end = text.find_first_of(" \t", at);
+        words.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
     }
-    return expected;
+    return words;
 }
 
-// A factory switch of the check's own, beside the default state directory (the sandbox
-// replaces /tmp).
-bool scratch_state(std::string *dir, std::string *error)
+const HeaderOption *header_option(const std::string &word)
 {
-    std::string base = default_state_dir();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
-    std::string name = base + ".check-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) {
-        *error = name + ": " + strerror(errno);
-        return false;
+    for (const HeaderOption &o : kHeaderOptions)
+        if (word == o.name)
+            return &o;
+    return nullptr;
+}
+
+bool take_options(const std::string &text, Transcript *t, std::string *why)
+{
+    std::vector<std::string> words = words_of(text);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const HeaderOption *o = header_option(words[i]);
+        if (o == nullptr) {
+            *why = "\"# options:\" takes --ports N, --demo and --no-sandbox, not \"" + words[i] + "\"";
+            return false;
+        }
+        t->options.push_back(words[i]);
+        if (!o->takesValue)
+            continue;
+        if (++i == words.size()) {
+            *why = words[i - 1] + " without its value";
+            return false;
+        }
+        t->options.push_back(words[i]);
     }
-    *dir = name;
     return true;
 }
 
-// Runs switchsim with the input on its standard input; its standard output in *output.
-int replay(const std::vector<std::string> &options, const std::string &input, std::string *output)
+// A line of the header: the format, options, or a description that nothing reads.
+bool take_header(const std::string &line, Transcript *t, std::string *why)
 {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0)
-        return -1;
-    self[len] = '\0';
-    int in = memfd_create("switchsim-transcript", MFD_CLOEXEC);
-    int out[2];
-    if (in < 0 || !write_all(in, input) || lseek(in, 0, SEEK_SET) != 0 || pipe2(out, O_CLOEXEC) != 0)
-        return -1;
-    std::vector<char *> argv = {self};
-    for (const std::string &o : options)
-        argv.push_back(const_cast<char *>(o.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return -1;
+    if (starts_with(line, kOptions))
+        return take_options(line.substr(strlen(kOptions)), t, why);
+    if (!starts_with(line, kFormat))
+        return true;
+    std::vector<std::string> words = words_of(line.substr(strlen(kFormat)));
+    if (words.size() == 1 && (words[0] == "1" || words[0] == "2")) {
+        t->escaped = words[0] == "2";
+        return true;
     }
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) != 0) {
-        if (n > 0)
-            output->append(buf, static_cast<size_t>(n));
-        else if (errno != EINTR || signals::interrupted())
-            break;
-    }
-    close(out[0]);
-    if (n != 0)
-        kill(pid, SIGTERM);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return n != 0 ? -1 : status;
+    std::string value = words.empty() ? "" : words[0];
+    for (size_t i = 1; i < words.size(); ++i)
+        value += " " + words[i];
+    *why = "unknown transcript format \"" + value + "\": this switchsim reads formats 1 and 2";
+    return false;
 }
 
-// The first line that differs, as "FILE:N: ..." with both texts; true when none does.
-bool compare(const std::string &file, const std::vector<Line> &expected, size_t fileLines, const std::string &output)
+TranscriptLine body_line(size_t number, const std::string &line, bool escaped)
 {
-    std::vector<std::string> got;
-    for (std::string &line : split_lines(output))
-        if (!is_comment(line))
-            got.push_back(std::move(line));
-    for (size_t i = 0; i < expected.size() || i < got.size(); ++i) {
-        if (i < expected.size() && i < got.size() && expected[i].text == got[i])
-            continue;
-        size_t number = i < expected.size() ? expected[i].number : fileLines + 1;
-        printf("%s:%zu: the output differs\n  expected: %s\n  got:      %s\n", file.c_str(), number,
-               i < expected.size() ? expected[i].text.c_str() : "(the end of the transcript)",
-               i < got.size() ? got[i].c_str() : "(the end of the output)");
-        return false;
+    if (escaped && !line.empty() && line[0] == kEscape)
+        return {number, line.substr(1), false, ""};
+    TranscriptLine l{number, line, false, ""};
+    l.command = command_of(line, &l.input);
+    return l;
+}
+
+
+// What the replay printed, as far as it is compared.
+void add_output(const Transcript &t, const std::string &text, std::vector<std::string> *got)
+{
+    for (std::string &line : split_lines(text))
+        if (t.escaped || !is_comment(line))
+            got->push_back(std::move(line));
+}
+
+// The first line from `from` on where the expected and the printed lines differ; with the
+// replay still going, only the lines printed so far count.
+size_t first_difference(const Transcript &t, const std::vector<std::string> &got, size_t from, bool ended)
+{
+    size_t i = from;
+    while (i < t.lines.size() && i < got.size() && t.lines[i].text == got[i])
+        ++i;
+    bool differs = i < t.lines.size() && i < got.size();
+    bool longer = i == t.lines.size() && i < got.size();
+    bool shorter = ended && i < t.lines.size() && i == got.size();
+    return differs || longer || shorter ? i : SIZE_MAX;
+}
+
+void report(const std::string &name, const Transcript &t, const std::vector<std::string> &got, size_t i)
+{
+    size_t number = i < t.lines.size() ? t.lines[i].number : (t.lines.empty() ? 0 : t.lines.back().number) + 1;
+    printf("%s:%zu: the output differs\n  expected: %s\n  got:      %s\n", name.c_str(), number,
+           i < t.lines.size() ? t.lines[i].text.c_str() : "(the end of the transcript)",
+           i < got.size() ? got[i].c_str() : "(the end of the output)");
+}
+
+bool needs_escape(const std::string &line)
+{
+    std::string command;
+    return !line.empty() && (line[0] == '#' || line[0] == kEscape || command_of(line, &command));
+}
+
+// A name for the temporary beside the file that no other process takes.
+int create_temporary(int dir, const std::string &leaf, mode_t mode, std::string *temp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[6];
+        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+            return -1;
+        *temp = "." + leaf + ".";
+        for (unsigned char b : bytes)
+            *temp += "abcdefghijklmnopqrstuvwxyz0123456789"[b % 36];
+        int fd = openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return true;
+    return -1;
 }
 
 } // namespace
@@ -146,67 +175,160 @@ bool command_of(const std::string &line, std::string *command)
     return true;
 }
 
+bool parse_transcript(const std::string &name, const std::string &text, Transcript *t, std::string *error)
+{
+    std::vector<std::string> lines = split_lines(text);
+    bool head = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!is_comment(lines[i])) {
+            head = false;
+            t->lines.push_back(body_line(i + 1, lines[i], t->escaped));
+            continue;
+        }
+        std::string why;
+        if (head && !take_header(lines[i], t, &why)) {
+            *error = name;
+            error->append(":").append(std::to_string(i + 1)).append(": ").append(why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_transcript(const std::string &name, Transcript *t, std::string *error)
+{
+    std::string text;
+    return userfiles::read(name, &text, error) && parse_transcript(name, text, t, error);
+}
+
+std::string recorded_output(const std::string &text)
+{
+    std::string lines;
+    for (const std::string &line : split_lines(text))
+        lines.append(needs_escape(line) ? std::string(1, kEscape) : "").append(line).append("\n");
+    return lines;
+}
+
+int replay_transcript(const std::string &name, const Transcript &t, const Replayer &r)
+{
+    std::vector<std::string> got;
+    size_t same = 0;
+    for (const TranscriptLine &line : t.lines) {
+        if (!line.command || r.done())
+            continue;
+        add_output(t, r.run(line.input), &got);
+        if (r.interrupted()) {
+            fprintf(stderr, "switchsim: the replay of %s was interrupted\n", name.c_str());
+            return 2;
+        }
+        if (size_t i = first_difference(t, got, same, false); i != SIZE_MAX) {
+            report(name, t, got, i);
+            return 1;
+        }
+        same = got.size() < t.lines.size() ? got.size() : t.lines.size();
+    }
+    if (size_t i = first_difference(t, got, same, true); i != SIZE_MAX) {
+        report(name, t, got, i);
+        return 1;
+    }
+    printf("%s: %zu lines as recorded\n", name.c_str(), t.lines.size());
+    return 0;
+}
+
 Recorder::~Recorder()
 {
     if (fd_ >= 0)
         close(fd_);
+    if (!temp_.empty())
+        unlinkat(dir_, temp_.c_str(), 0);
+    if (dir_ >= 0)
+        close(dir_);
 }
 
-bool Recorder::open(const std::string &name, std::string *error)
+bool Recorder::open(const std::string &name, const std::vector<std::string> &options, std::string *error)
 {
-    fd_ = userfiles::create(name, error);
-    return fd_ >= 0;
+    name_ = name;
+    dir_ = userfiles::open_parent(name, &leaf_, error);
+    if (dir_ < 0)
+        return false;
+    struct stat st{};
+    bool exists = fstatat(dir_, leaf_.c_str(), &st, 0) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        *error = name + ": a directory";
+        return false;
+    }
+    bool direct = exists && !S_ISREG(st.st_mode);
+    if (direct)
+        fd_ = openat(dir_, leaf_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    else if (exists && faccessat(dir_, leaf_.c_str(), W_OK, AT_EACCESS) != 0)
+        fd_ = -1; // a file that its owner keeps from being written is not replaced either
+    else
+        fd_ = create_temporary(dir_, leaf_, 0644, &temp_);
+    if (fd_ < 0) {
+        *error = name + ": " + strerror(errno);
+        temp_.clear();
+        return false;
+    }
+    if (exists && !direct) {
+        (void)fchmod(fd_, st.st_mode & 07777); // the replaced file's own mode
+        userfiles::refuse_reads_of(st);
+    }
+    std::string header = kFormatLine;
+    if (!options.empty()) {
+        header += "# options:";
+        for (const std::string &o : options)
+            header += " " + o;
+        header += "\n";
+    }
+    put(header);
+    return true;
+}
+
+void Recorder::give_up(const char *what)
+{
+    fprintf(stderr, "switchsim: the transcript %s cannot be %s: %s%s\n", name_.c_str(), what, strerror(errno),
+            temp_.empty() ? "" : "; the file is left as it was");
+    failed_ = true;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        unlinkat(dir_, temp_.c_str(), 0);
+    temp_.clear();
 }
 
 void Recorder::put(const std::string &text)
 {
-    if (fd_ >= 0 && !write_all(fd_, text)) {
-        fprintf(stderr, "switchsim: the transcript cannot be written: %s\n", strerror(errno));
-        close(fd_);
-        fd_ = -1;
-    }
+    if (fd_ >= 0 && !write_all(fd_, text))
+        give_up("written");
 }
 
 void Recorder::command(const std::string &prompt, const std::string &line) { put(prompt + line + "\n"); }
 
-void Recorder::output(const std::string &text) { put(text); }
+void Recorder::output(const std::string &text) { put(recorded_output(text)); }
 
-int check_transcript(const std::string &file, std::vector<std::string> options, const std::string &stateDir)
+bool Recorder::finish()
 {
-    std::string text;
-    std::string error;
-    if (!userfiles::read(file, &text, &error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
+    if (fd_ < 0)
+        return !failed_;
+    bool synced = temp_.empty() || fsync(fd_) == 0;
+    int saved = errno;
+    int closed = close(fd_);
+    fd_ = -1;
+    errno = closed != 0 ? errno : saved;
+    if (!synced || closed != 0) {
+        give_up("written");
+        return false;
     }
-    std::string input;
-    std::vector<Line> expected = expected_lines(text, &input);
-    std::string dir = stateDir;
-    if (dir.empty() && !scratch_state(&dir, &error)) {
-        fprintf(stderr, "switchsim: %s\n", error.c_str());
-        return 2;
+    if (temp_.empty())
+        return true;
+    if (renameat(dir_, temp_.c_str(), dir_, leaf_.c_str()) != 0) {
+        give_up("put in place");
+        return false;
     }
-    options.insert(options.end(), {"--state", dir});
-    if (stateDir.empty())
-        options.push_back("--factory");
-    signals::install();
-    std::string output;
-    int status = replay(options, input, &output);
-    if (stateDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    bool same = compare(file, expected, split_lines(text).size(), output);
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        fprintf(stderr, "switchsim: the replay of %s did not run to its end (%s %d)\n", file.c_str(),
-                status >= 0 && WIFSIGNALED(status) ? "signal" : "status",
-                status < 0 ? -1 : WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-        return 2;
-    }
-    if (!same)
-        return 1;
-    printf("%s: %zu lines as recorded\n", file.c_str(), expected.size());
-    return 0;
+    temp_.clear();
+    fsync(dir_); // the rename itself; the transcript is whole either way
+    return true;
 }
 
 } // namespace switchsim

@@ -15,6 +15,7 @@ namespace {
 
 int g_cwd = -1;
 int g_root = -1;
+struct stat g_refused = {}; // st_ino 0: none
 
 bool fail(std::string *error, const std::string &what)
 {
@@ -54,6 +55,16 @@ int open_user(const std::string &name, int flags, std::string *error)
     return fd;
 }
 
+// The open file is the one that reads must not take; *error says so.
+bool refused(int fd, const std::string &name, std::string *error)
+{
+    struct stat st{};
+    if (g_refused.st_ino == 0 || fstat(fd, &st) != 0 || st.st_dev != g_refused.st_dev || st.st_ino != g_refused.st_ino)
+        return false;
+    *error = name + ": it is the transcript being recorded";
+    return true;
+}
+
 } // namespace
 
 bool hand_over(std::string *option, std::string *error)
@@ -70,6 +81,9 @@ bool hand_over(std::string *option, std::string *error)
 
 bool take_over(const std::string &option, std::string *error)
 {
+    for (int fd : {g_cwd, g_root}) // a replay of --check takes over again
+        if (fd >= 0)
+            close(fd);
     if (option.empty()) {
         g_cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         g_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -93,6 +107,10 @@ bool read(const std::string &name, std::string *text, std::string *error)
     int fd = open_user(name, O_RDONLY, error);
     if (fd < 0)
         return false;
+    if (refused(fd, name, error)) {
+        close(fd);
+        return false;
+    }
     text->clear();
     bool ok = read_up_to(fd, kMaxSize, text);
     int saved = errno;
@@ -109,12 +127,31 @@ bool read(const std::string &name, std::string *text, std::string *error)
 
 int open_to_read(const std::string &name, std::string *error)
 {
-    return open_user(name, O_RDONLY | O_NONBLOCK, error);
+    int fd = open_user(name, O_RDONLY | O_NONBLOCK, error);
+    if (fd >= 0 && refused(fd, name, error)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-int create(const std::string &name, std::string *error)
+int open_parent(const std::string &name, std::string *leaf, std::string *error)
 {
-    return open_user(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+    std::string relative;
+    int base = base_of(name, &relative);
+    size_t slash = relative.rfind('/');
+    *leaf = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (*leaf == "" || *leaf == "." || *leaf == "..") {
+        *error = name.empty() ? "no file name" : name + ": not the name of a file";
+        return -1;
+    }
+    std::string dir = slash == std::string::npos ? "." : relative.substr(0, slash + 1);
+    int fd = openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(error, name);
+    return fd;
 }
+
+void refuse_reads_of(const struct stat &file) { g_refused = file; }
 
 } // namespace switchsim::userfiles

@@ -6,6 +6,7 @@
 #define SWITCHSIM_USERFILES_H
 
 #include <string>
+#include <sys/stat.h>
 
 namespace switchsim::userfiles {
 
@@ -20,8 +21,12 @@ constexpr size_t kMaxSize = 1 << 20;
 bool read(const std::string &name, std::string *text, std::string *error);
 // Opens the file for reading without waiting (a FIFO does not block); -1 with the reason.
 int open_to_read(const std::string &name, std::string *error);
-// Creates or replaces the file; -1 with the reason.
-int create(const std::string &name, std::string *error);
+// The directory that holds the named file, open for reading, and the file's name in it; -1
+// with the reason.
+int open_parent(const std::string &name, std::string *leaf, std::string *error);
+// From now on read() and open_to_read() refuse this file: the transcript being recorded,
+// which replaces it at the end of the session.
+void refuse_reads_of(const struct stat &file);
 
 } // namespace switchsim::userfiles
 

@@ -3,13 +3,14 @@
 
 #include "devices.h"
 #include "faults.h"
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
 namespace {
 
 struct Driver {
-    std::vector<DriverRequest> log;
+    Records<DriverRequest> log;
     Faults<uint32_t> failByCode;
     std::function<uint32_t(uint32_t, const drv_req_t &)> fault;
     std::function<uint32_t(uint32_t, drv_req_t &)> standIn;
@@ -46,7 +47,8 @@ void driver_reset()
         m->reset();
 }
 
-const std::vector<DriverRequest> &driver_log() { return driver().log; }
+const std::vector<DriverRequest> &driver_log() { return driver().log.entries(); }
+size_t driver_requests_dropped() { return driver().log.dropped(); }
 void clear_driver_log() { driver().log.clear(); }
 
 void fail_driver(uint32_t code, uint32_t err) { driver().failByCode.set(code, err); }
@@ -81,6 +83,6 @@ extern "C" uint32_t glue_util_ioctl(uint32_t code, drv_req_t *req)
         }
     }
     entry.result = rc;
-    driver().log.push_back(entry);
+    driver().log.add(entry);
     return rc;
 }

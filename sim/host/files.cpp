@@ -5,13 +5,14 @@
 
 #include "faults.h"
 #include "files.h"
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
 namespace {
 
 struct Files {
-    std::vector<FileCall> log;
+    Records<FileCall> log;
     Faults<std::string> failTouch;
 };
 
@@ -23,13 +24,13 @@ Files &files()
 
 uint32_t logged(FileCall::Kind kind, const char *path, uint32_t result)
 {
-    files().log.push_back({kind, path, result});
+    files().log.add({kind, path, result});
     return result;
 }
 
 } // namespace
 
-const std::vector<FileCall> &file_log() { return files().log; }
+const std::vector<FileCall> &file_log() { return files().log.entries(); }
 void clear_file_log() { files().log.clear(); }
 
 void fail_file_touch(const std::string &path, uint32_t code) { files().failTouch.set(path, code); }

@@ -1,6 +1,7 @@
 // Log services (target, configuration, daemon, file) and the current-time text.
 #include "log_services.h"
 #include "faults.h"
+#include "records.h"
 #include "simhost.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@ namespace simhost {
 namespace {
 
 struct Logs {
-    std::vector<LogCall> calls;
+    Records<LogCall> calls;
     Faults<LogService> faults;
     std::string timeText;
 };
@@ -28,13 +29,13 @@ uint32_t record_call(LogService service, uint32_t arg, const sal_log_target_t *r
     if (record != nullptr)
         call.record = *record;
     call.result = l.faults.of(service);
-    l.calls.push_back(call);
+    l.calls.add(call);
     return call.result;
 }
 
 } // namespace
 
-const std::vector<LogCall> &log_calls() { return logs().calls; }
+const std::vector<LogCall> &log_calls() { return logs().calls.entries(); }
 void clear_log_calls() { logs().calls.clear(); }
 
 void fail_log_service(LogService service, uint32_t code) { logs().faults.set(service, code); }

@@ -4,6 +4,7 @@
 
 #include "faults.h"
 #include "mcast.h"
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
@@ -11,7 +12,7 @@ namespace {
 
 struct Mcast {
     std::map<std::pair<uint32_t, uint32_t>, McastVlanState> vlans;
-    std::vector<McastCall> log;
+    Records<McastCall> log;
     Faults<McastService> faults;
 };
 
@@ -27,7 +28,7 @@ uint32_t fault(McastService service) { return mcast().faults.of(service); }
 
 uint32_t logged(McastCall call)
 {
-    mcast().log.push_back(call);
+    mcast().log.add(call);
     return call.result;
 }
 
@@ -53,7 +54,7 @@ void set_router_ports(uint32_t vid, uint32_t ipType, sys_router_portlist_t stati
     v.forbiddenRouterPorts = forbiddenPorts;
 }
 
-const std::vector<McastCall> &mcast_log() { return mcast().log; }
+const std::vector<McastCall> &mcast_log() { return mcast().log.entries(); }
 void clear_mcast_log() { mcast().log.clear(); }
 
 void fail_mcast(McastService service, uint32_t code) { mcast().faults.set(service, code); }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
@@ -22,6 +23,15 @@ Output &output()
     return o;
 }
 
+// The text shown, bounded as the records are: its latest part.
+void keep_text(std::string &text, std::string_view piece)
+{
+    text += piece;
+    size_t bound = 64 * record_bound();
+    if (bound != 0 && text.size() > 2 * bound)
+        text.erase(0, text.size() - bound);
+}
+
 } // namespace
 
 void output_reset()
@@ -37,7 +47,7 @@ void clear_more() { output().text.clear(); output().calls = 0; }
 void more_stop_at(size_t call) { output().stopAt = call; }
 void set_more_sink(std::function<int(std::string_view)> sink) { output().sink = std::move(sink); }
 
-StdoutCapture::StdoutCapture() : saved_fd_(-1), capture_fd_(-1), read_pos_(0)
+StdoutCapture::StdoutCapture() : saved_fd_(-1), capture_fd_(-1)
 {
     fflush(stdout);
     capture_fd_ = memfd_create("simhost-stdout", 0);
@@ -68,13 +78,16 @@ std::string StdoutCapture::text()
         all.append(buf, static_cast<size_t>(n));
         pos += n;
     }
-    return all.substr(read_pos_ < all.size() ? read_pos_ : all.size());
+    return all;
 }
 
+// The capture starts afresh after each take (standard output shares its offset), so that
+// taking piece by piece costs the pieces, not the whole output again each time.
 std::string StdoutCapture::take()
 {
     std::string t = text();
-    read_pos_ += t.size();
+    if (ftruncate(capture_fd_, 0) == 0)
+        lseek(capture_fd_, 0, SEEK_SET);
     return t;
 }
 
@@ -105,6 +118,6 @@ extern "C" int xmore_out(const char *fmt, ...)
     va_end(ap);
     if (o.sink && o.sink(piece) == -1)
         return -1;
-    o.text += piece;
+    keep_text(o.text, piece);
     return 0;
 }

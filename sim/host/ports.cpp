@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices.h"
+#include "records.h"
 #include "simhost.h"
 
 extern "C" {
@@ -134,6 +135,8 @@ void clear_selection()
 {
     select_mask(custom_lpm_t{});
 }
+
+void set_record_bound(size_t n) { record_bound() = n; }
 
 void reset()
 {

@@ -31,6 +31,12 @@ enum HostError : uint32_t {
 // Puts the whole host back to factory state: store records, ports, devices, logs and faults.
 void reset();
 
+// From now on each record of what crossed the host (driver requests, store accesses, file,
+// log, multicast and trap calls, the paged text of a command) keeps about its n latest
+// entries only (between n and 2n; the text: 64n bytes), for a session that runs for days;
+// 0, the default for tests, keeps everything. A reset keeps the bound.
+void set_record_bound(size_t n);
+
 // ---- Ports ----
 constexpr uint32_t kDefaultPorts = 56;
 void set_port_count(uint32_t n);
@@ -84,6 +90,7 @@ struct DriverRequest {
 };
 const std::vector<DriverRequest> &driver_log();
 void clear_driver_log();
+size_t driver_requests_dropped();                 // left out of driver_log for the bound since its clear
 void fail_driver(uint32_t code, uint32_t err);    // every request with that code; err 0 clears
 // A general fault: return non-zero to refuse the request (e.g. only for one port).
 void set_driver_fault(std::function<uint32_t(uint32_t code, const drv_req_t &req)> fault);
@@ -119,7 +126,6 @@ public:
 private:
     int saved_fd_;
     int capture_fd_;
-    size_t read_pos_;
 };
 
 // ---- Reset hooks of the units ----

@@ -1,4 +1,5 @@
 // SNMP enable switch and system-trap recording.
+#include "records.h"
 #include "simhost.h"
 #include "snmp.h"
 
@@ -10,7 +11,7 @@ struct Snmp {
     size_t enableCalls = 0;
     uint32_t failEnable = 0;
     uint32_t failTrap = 0;
-    std::vector<SnmpTrap> traps;
+    Records<SnmpTrap> traps;
 };
 
 Snmp &snmp()
@@ -25,7 +26,8 @@ void set_snmp_enabled(bool enabled) { snmp().enabled = enabled; }
 size_t snmp_enable_calls() { return snmp().enableCalls; }
 void fail_snmp_enable(uint32_t code) { snmp().failEnable = code; }
 void fail_snmp_trap(uint32_t code) { snmp().failTrap = code; }
-const std::vector<SnmpTrap> &snmp_traps() { return snmp().traps; }
+const std::vector<SnmpTrap> &snmp_traps() { return snmp().traps.entries(); }
+void clear_snmp_traps() { snmp().traps.clear(); }
 void snmp_reset() { snmp() = Snmp{}; }
 
 } // namespace simhost
@@ -49,6 +51,6 @@ extern "C" uint32_t sal_snmp_systemTrap_send(const char *text)
     Snmp &s = snmp();
     if (text == nullptr)
         return E_INVALID;
-    s.traps.push_back({text, s.failTrap});
+    s.traps.add({text, s.failTrap});
     return s.failTrap;
 }

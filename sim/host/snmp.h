@@ -18,6 +18,7 @@ size_t snmp_enable_calls();                    // calls of sal_snmp_enable_get
 void fail_snmp_enable(uint32_t code);          // sal_snmp_enable_get answers code; 0 clears
 void fail_snmp_trap(uint32_t code);            // sal_snmp_systemTrap_send answers code; 0 clears
 const std::vector<SnmpTrap> &snmp_traps();     // every send, failed ones too
+void clear_snmp_traps();
 
 void snmp_reset();
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "custom/cfg.h"
+#include "records.h"
 #include "simhost.h"
 
 namespace simhost {
@@ -18,7 +19,7 @@ struct Record {
 
 struct Store {
     std::map<uint32_t, Record> records;
-    std::vector<StoreEvent> log;
+    Records<StoreEvent> log;
     bool unbalanced = false;
 };
 
@@ -82,7 +83,7 @@ void store_factory(uint32_t id)
         fill_factory(id, it->second.bytes);
 }
 
-const std::vector<StoreEvent> &store_log() { return store().log; }
+const std::vector<StoreEvent> &store_log() { return store().log.entries(); }
 void clear_store_log() { store().log.clear(); }
 
 void fail_store_open(uint32_t id, uint32_t code) { store().records[id].failOpen = code; }
@@ -313,7 +314,7 @@ extern "C" uint32_t cfg_open(uint32_t id, void **record)
         if (++it->second.openCount > 1)
             s.unbalanced = true;
     }
-    s.log.push_back({StoreEvent::Open, id, rc});
+    s.log.add({StoreEvent::Open, id, rc});
     return rc;
 }
 
@@ -329,6 +330,6 @@ extern "C" uint32_t cfg_close(uint32_t id)
     } else {
         s.unbalanced = true;
     }
-    s.log.push_back({StoreEvent::Close, id, rc});
+    s.log.add({StoreEvent::Close, id, rc});
     return rc;
 }

@@ -70,6 +70,33 @@ TEST_F(SimHost, DriverLogsEveryRequestAndInjectsFaults)
     EXPECT_EQ(simhost::driver_log()[2].result, 18u);
 }
 
+// A long session bounds each record to its latest entries; a reset keeps the bound.
+TEST_F(SimHost, BoundedRecordsKeepTheLatestEntries)
+{
+    simhost::set_record_bound(8);
+    simhost::reset();
+    drv_req_t req{};
+    void *rec = nullptr;
+    for (uint32_t n = 0; n < 100; ++n) {
+        req.value = n;
+        glue_util_ioctl(4242, &req);
+        cfg_open(CFG_ID_POE, &rec);
+        cfg_close(CFG_ID_POE);
+        xmore_out("%s", std::string(60, 'x').c_str());
+    }
+    simhost::set_record_bound(0);
+    const auto &log = simhost::driver_log();
+    ASSERT_GE(log.size(), 8u);
+    EXPECT_LE(log.size(), 16u);
+    EXPECT_EQ(log.back().req().value, 99u);
+    EXPECT_EQ(simhost::driver_requests_dropped() + log.size(), 100u);
+    EXPECT_LE(simhost::store_log().size(), 16u);
+    EXPECT_LE(simhost::more_text().size(), 2 * 64 * 8u);
+    EXPECT_TRUE(simhost::store_balanced());
+    simhost::clear_driver_log();
+    EXPECT_EQ(simhost::driver_requests_dropped(), 0u);
+}
+
 TEST_F(SimHost, PortNamesFitEightBytes)
 {
     char name[8];

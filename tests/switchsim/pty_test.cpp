@@ -313,7 +313,7 @@ TEST_F(Pty, HistoryIsKeptFromSessionToSession)
 }
 
 // An interactive session written with --record reads as pipe mode prints it (the keys as the
-// lines they stand for) and replays with --check.
+// lines they stand for), after a header with the switch's options, and replays with --check.
 TEST_F(Pty, RecordedSessionReplays)
 {
     fs::path transcript = state() / "session.txt";
@@ -325,14 +325,16 @@ TEST_F(Pty, RecordedSessionReplays)
     }
     std::stringstream text;
     text << std::ifstream(transcript).rdbuf();
-    const std::string start = "switch# configure\n"
+    const std::string start = "# format: 2\n"
+                              "# options: --demo\n"
+                              "switch# configure\n"
                               "switch(config)# interface ge1\n"
                               "switch(config-if)# poe limit 9\n"
                               "switch(config-if)# end\n"
                               "switch# show poe | include ge1 \n"
                               "  ge1 ";
     EXPECT_EQ(text.str().substr(0, start.size()), start) << text.str();
-    std::string check = "XDG_STATE_HOME='" + state().string() + "' '" + SWITCHSIM + "' --demo --check '" +
+    std::string check = "XDG_STATE_HOME='" + state().string() + "' '" + SWITCHSIM + "' --check '" +
                         transcript.string() + "' > /dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }

@@ -1,16 +1,23 @@
-// switchsim from scripts: the golden transcripts under transcripts/ and the examples of
-// sim/cli/examples/ replayed with "switchsim --check", the options, -c and -f, copying a saved
-// configuration in, exit statuses, recording. Leading "# " lines of a golden transcript
-// describe the case; "# options: ..." adds switchsim options. SWITCHSIM_UPDATE_GOLDEN=1
-// records the golden files anew from their commands (not the examples).
+// switchsim from scripts: transcripts recorded and checked (the golden transcripts under
+// transcripts/ and the examples of sim/cli/examples/ are CTest cases of their own, see
+// CMakeLists.txt), the options, -c and -f, copying a saved configuration in, exit statuses.
+// SWITCHSIM_UPDATE_GOLDEN=1 records the golden files anew from their commands (not the
+// examples, which carry comments between their commands and are kept up to date by hand).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <regex>
 #include <sstream>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A guard against a hang only: waiting for a state gives up after this long.
+constexpr int kPatienceMs = 20000;
 std::string slurp(const fs::path &file)
 {
     std::ifstream in(file);
@@ -37,6 +46,16 @@ fs::path work_dir(const std::string &name)
     fs::path work = fs::path(WORK_DIR) / name;
     fs::create_directories(work);
     return work;
+}
+
+// The running test's name, fit for a directory.
+std::string test_name()
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '-';
+    return name;
 }
 
 // Runs switchsim through the shell in the case's directory, with its standard input from the
@@ -70,78 +89,37 @@ std::string running_config(const std::string &output)
     return end == std::string::npos ? std::string() : output.substr(start, end + 5 - start);
 }
 
-// ---- golden transcripts and examples ----
+// ---- transcripts ----
 
-struct Golden {
-    std::string description; // the leading "# " lines
-    std::string options;     // from a "# options: ..." line
-    std::string input;       // the commands
-};
-
-Golden read_golden(const fs::path &file)
+// The golden transcripts recorded anew from their commands, on request only.
+TEST(Golden, RecordedAnewOnRequest)
 {
+    if (getenv("SWITCHSIM_UPDATE_GOLDEN") == nullptr)
+        GTEST_SKIP() << "set SWITCHSIM_UPDATE_GOLDEN=1 to record the golden transcripts anew";
     static const std::regex prompt(R"(^switch(\([a-z-]+\))?# )");
-    std::ifstream in(file);
-    Golden g;
-    std::string line;
-    bool head = true;
-    while (std::getline(in, line)) {
-        if (head && line.rfind("# ", 0) == 0) {
-            g.description += line + "\n";
-            if (line.rfind("# options: ", 0) == 0)
-                g.options = line.substr(11);
+    for (const auto &e : fs::directory_iterator(TRANSCRIPT_DIR)) {
+        if (e.path().extension() != ".txt")
             continue;
+        // The leading "# " lines describe the case; the recording brings its own header.
+        std::ifstream in(e.path());
+        std::string description, options, input, line;
+        bool head = true;
+        while (std::getline(in, line)) {
+            head = head && line.rfind("#", 0) == 0;
+            if (head && line.rfind("# options:", 0) == 0)
+                options = line.substr(10);
+            else if (head && line.rfind("# format:", 0) != 0)
+                description += line + "\n";
+            std::smatch m;
+            if (!head && std::regex_search(line, m, prompt))
+                input += line.substr(static_cast<size_t>(m.length(0))) + "\n";
         }
-        head = false;
-        std::smatch m;
-        if (std::regex_search(line, m, prompt))
-            g.input += line.substr(static_cast<size_t>(m.length(0))) + "\n";
+        fs::path work = work_dir("update-" + e.path().stem().string());
+        Outcome r = run_in(work, options + " --factory --state state --record new.txt", input);
+        ASSERT_NE(r.status, 2) << e.path() << "\n" << r.output;
+        std::ofstream(e.path()) << description << slurp(work / "new.txt");
     }
-    return g;
 }
-
-std::vector<fs::path> transcripts_in(const fs::path &dir)
-{
-    std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".txt")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-class Transcript : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(Transcript, ReplaysAsRecorded)
-{
-    const fs::path &file = GetParam();
-    Golden g = read_golden(file);
-    fs::path work = work_dir("check-" + file.stem().string());
-    // The examples carry comments between their commands: they are kept up to date by hand.
-    if (getenv("SWITCHSIM_UPDATE_GOLDEN") != nullptr && file.parent_path() == fs::path(TRANSCRIPT_DIR)) {
-        run_in(work, g.options + " --factory --state state --record new.txt", g.input);
-        std::ofstream(file) << g.description << slurp(work / "new.txt");
-        return;
-    }
-    Outcome r = run_in(work, g.options + " --check '" + file.string() + "'");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find(" lines as recorded\n"), std::string::npos) << r.output;
-    std::error_code none;
-    for (const auto &e : fs::directory_iterator(work / "xdg", none))
-        ADD_FAILURE() << "the check's factory switch is left behind: " << e.path();
-}
-
-std::string case_name(const ::testing::TestParamInfo<fs::path> &info)
-{
-    std::string n = info.param.parent_path().filename().string() + "_" + info.param.stem().string();
-    for (char &c : n)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Golden, Transcript, ::testing::ValuesIn(transcripts_in(TRANSCRIPT_DIR)), case_name);
-INSTANTIATE_TEST_SUITE_P(Examples, Transcript, ::testing::ValuesIn(transcripts_in(EXAMPLES_DIR)), case_name);
 
 // One output line changed: the check names its line with both texts, and fails.
 TEST(Check, ReportsTheFirstDifferenceWithItsLine)
@@ -170,6 +148,26 @@ TEST(Check, ReportsTheFirstDifferenceWithItsLine)
         << r.output;
 }
 
+// A file of switchsim 1.0 (no format line) reads as it did: output lines that begin with '#'
+// are not compared. In format 2 they are, and are written after a '\'.
+TEST(Check, ReadsTheFormatOfSwitchsim10AsBefore)
+{
+    fs::path work = work_dir("check-formats");
+    const std::string body = "switch# configure\n"
+                             "switch(config)# banner motd \"# a banner\"\n"
+                             "switch(config)# do show banner motd\n"
+                             "switch(config)# end\n";
+    std::ofstream(work / "old.txt") << body;
+    std::ofstream(work / "new.txt") << "# format: 2\n" + body;
+    Outcome r = run_in(work, "--check old.txt new.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "old.txt: 4 lines as recorded\n"
+                        "new.txt:5: the output differs\n"
+                        "  expected: switch(config)# end\n"
+                        "  got:      # a banner\n"
+                        "2 transcripts: 1 as recorded, 1 with differences, 0 not replayed\n");
+}
+
 // A session written with --record replays with --check, here on the state it started from.
 TEST(Check, RecordedSessionReplaysOnItsState)
 {
@@ -177,13 +175,215 @@ TEST(Check, RecordedSessionReplaysOnItsState)
     Outcome rec = run_in(work, "--factory --state state --record session.txt",
                          "configure\nbanner motd \"Recorded\"\nend\nshow banner motd\nshow poe | count\n");
     ASSERT_EQ(rec.status, 0) << rec.output;
-    EXPECT_EQ(slurp(work / "session.txt"), rec.output);
+    EXPECT_EQ(slurp(work / "session.txt"), "# format: 2\n" + rec.output);
     EXPECT_NE(rec.output.find("switch# show banner motd\nRecorded\n"), std::string::npos) << rec.output;
     run_in(work, "--factory --state state");
     Outcome r = run_in(work, "--check session.txt --state state");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "session.txt: 7 lines as recorded\n");
 }
+
+// Output that reads as a command, a comment or an escape is recorded after a '\' and
+// replays as recorded; the switch's options go into the header.
+class Recorded : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Recorded, ReplaysWhateverTheOutputHolds)
+{
+    fs::path work = work_dir("recorded-" + test_name());
+    std::string banner = GetParam();
+    Outcome rec = run_in(work, "--factory --state state --ports 16 --record banner.txt",
+                         "configure\nbanner motd \"" + banner + "\"\nend\nshow banner motd\nshow running-config\n");
+    ASSERT_EQ(rec.status, 0) << rec.output;
+    std::string recorded = slurp(work / "banner.txt");
+    EXPECT_EQ(recorded.rfind("# format: 2\n# options: --ports 16\nswitch# ", 0), 0u) << recorded;
+    EXPECT_NE(recorded.find("switch# show banner motd\n\\" + banner + "\n"), std::string::npos) << recorded;
+    Outcome r = run_in(work, "--check banner.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "banner.txt: 10 lines as recorded\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Banner, Recorded,
+                         ::testing::Values("switch# show poe", "switch(config-if)# poe limit 3", "# not a comment",
+                                           "\\\\server\\share", "\\switch# write memory"));
+
+// A transcript that cannot be written fails the run, and the file named is left as it was.
+TEST(Record, FailsWhenItCannotWrite)
+{
+    fs::path work = work_dir("record-fails");
+    fs::create_directories(work / "folder");
+    struct Case {
+        const char *name;
+        const char *says;
+    };
+    for (const Case &c : {Case{"/dev/full", "the transcript /dev/full cannot be written: No space left on device"},
+                          Case{"folder", "folder: a directory"},
+                          Case{"missing/x.txt", "missing/x.txt: No such file or directory"}}) {
+        Outcome r = run_in(work, std::string("--factory --state state --record ") + c.name + " -c 'show banner motd'");
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+// The transcript is written beside its file and replaces it only at the end; a file being
+// recorded to is no configuration that -f or copy reads (it would be replaced).
+TEST(Record, NeverDestroysItsInput)
+{
+    fs::path work = work_dir("record-input");
+    const std::string config = "!\n banner motd \"Kept\"\n!\nend\n";
+    std::ofstream(work / "saved.cfg") << config;
+    fs::remove(work / "link.cfg");
+    fs::create_hard_link(work / "saved.cfg", work / "link.cfg");
+    for (const char *source : {"saved.cfg", "link.cfg"}) {
+        Outcome r = run_in(work, std::string("--factory --state state --record saved.cfg -f ") + source);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output, std::string("switchsim: ") + source + ": it is the transcript being recorded\n");
+        EXPECT_EQ(slurp(work / "saved.cfg"), config);
+    }
+    Outcome r = run_in(work, "--factory --state state --record saved.cfg -c 'copy link.cfg running-config'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "switch# copy link.cfg running-config\n"
+                        "% Cannot read link.cfg: it is the transcript being recorded.\n");
+    EXPECT_EQ(slurp(work / "saved.cfg"), "# format: 2\n" + r.output);
+    for (const auto &e : fs::directory_iterator(work))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary is left: " << e.path();
+}
+
+// While a session is recorded the file keeps what it held; the end puts the transcript there.
+TEST(Record, ReplacesTheFileAtTheEnd)
+{
+    fs::path work = work_dir("record-end");
+    std::ofstream(work / "session.txt") << "older\n";
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(work.c_str()) == 0)
+            execl(SWITCHSIM, SWITCHSIM, "--factory", "--state", "state", "--record", "session.txt", nullptr);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    const std::string shown = "switch# show banner motd\n\n";
+    ASSERT_EQ(write(in[1], "show banner motd\n", 17), 17);
+    std::string got;
+    char buf[4096];
+    pollfd p{out[0], POLLIN, 0};
+    ssize_t n = 1;
+    while (got != shown && poll(&p, 1, kPatienceMs) == 1 && (n = read(out[0], buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    ASSERT_EQ(got, shown);
+    EXPECT_EQ(slurp(work / "session.txt"), "older\n"); // the command ran, the file is as it was
+    close(in[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp(work / "session.txt"), "# format: 2\n" + shown);
+}
+
+// Several transcripts at once, each on its own factory switch: one line each, in the order
+// given, and a summary; the scratch switches are gone afterwards.
+TEST(Check, RunsSeveralTranscriptsInParallel)
+{
+    fs::path work = work_dir("check-several");
+    fs::remove_all(work / "xdg");
+    std::ofstream(work / "banner.txt") << "switch# configure\nswitch(config)# banner motd \"Mine\"\n"
+                                          "switch(config)# do show banner motd\nMine\n";
+    std::ofstream(work / "ports.txt") << "# options: --ports 8 --no-sandbox\n"
+                                         "switch# show poe | count\nCount: 6 lines\n";
+    std::ofstream(work / "differs.txt") << "switch# show banner motd\nMine\n";
+    std::ofstream(work / "bad.txt") << "# options: --state /\nswitch# show banner motd\n\n";
+    std::ofstream(work / "newer.txt") << "# format: 3\nswitch# show banner motd\n\n";
+    Outcome r = run_in(work, "--check -j 3 banner.txt ports.txt differs.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "banner.txt: 4 lines as recorded\n"
+                        "ports.txt: 2 lines as recorded\n"
+                        "differs.txt:2: the output differs\n"
+                        "  expected: Mine\n"
+                        "  got:      \n"
+                        "3 transcripts: 2 as recorded, 1 with differences, 0 not replayed\n");
+    r = run_in(work, "--check -j 2 missing.txt bad.txt newer.txt banner.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "switchsim: missing.txt: No such file or directory\n"
+                        "missing.txt: not replayed\n"
+                        "switchsim: bad.txt:1: \"# options:\" takes --ports N, --demo and --no-sandbox, not \"--state\"\n"
+                        "bad.txt: not replayed\n"
+                        "switchsim: newer.txt:1: unknown transcript format \"3\": this switchsim reads formats 1 and 2\n"
+                        "newer.txt: not replayed\n"
+                        "banner.txt: 4 lines as recorded\n"
+                        "4 transcripts: 1 as recorded, 0 with differences, 3 not replayed\n");
+    std::error_code none;
+    for (const auto &e : fs::directory_iterator(work / "xdg", none))
+        ADD_FAILURE() << "a scratch switch is left behind: " << e.path();
+}
+
+// --check ended by a signal, SIGKILL included, while its replays run: every replay goes with
+// it and their scratch switches are removed. A replay is held where it loads the library, a
+// FIFO that is never written; this process becomes the subreaper of the check's processes,
+// so that reaping them all shows that none is left.
+struct Ending {
+    int sig;
+    const char *options;
+};
+
+class CheckEnded : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(CheckEnded, LeavesNothingBehind)
+{
+    fs::path work = work_dir("check-ended-" + test_name());
+    fs::remove_all(work / "xdg");
+    fs::remove(work / "lib.fifo");
+    ASSERT_EQ(mkfifo((work / "lib.fifo").c_str(), 0600), 0);
+    for (const char *name : {"a.txt", "b.txt"})
+        std::ofstream(work / name) << "switch# show banner motd\n\n";
+    int fifo = open((work / "lib.fifo").c_str(), O_RDWR | O_CLOEXEC); // a writer that never writes
+    int opens = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(opens, (work / "lib.fifo").c_str(), IN_OPEN), 0);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string cmd = "cd '" + work.string() + "' && XDG_STATE_HOME='" + work.string() + "/xdg' exec '" + SWITCHSIM +
+                      "' --check -j 2 --library lib.fifo " + GetParam().options + " a.txt b.txt > output 2>&1";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
+        _exit(127);
+    }
+    // A replay is in dlopen, waiting for the library's bytes; the other one anywhere (inotify
+    // folds two opens that come together into one event).
+    pollfd p{opens, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, kPatienceMs), 1) << slurp(work / "output");
+    kill(pid, GetParam().sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (GetParam().sig == SIGKILL)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + GetParam().sig) << status;
+    alarm(kPatienceMs / 1000); // a guard: a process left running would keep the loop waiting
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    alarm(0);
+    EXPECT_EQ(errno, ECHILD);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    close(opens);
+    close(fifo);
+    std::error_code none;
+    for (const auto &e : fs::directory_iterator(work / "xdg", none))
+        ADD_FAILURE() << "a scratch switch is left behind: " << e.path();
+}
+
+std::string ending_name(const ::testing::TestParamInfo<Ending> &info)
+{
+    return std::string(sigabbrev_np(info.param.sig)) + (*info.param.options != '\0' ? "_NoSandbox" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, CheckEnded,
+                         ::testing::Values(Ending{SIGKILL, ""}, Ending{SIGTERM, ""}, Ending{SIGKILL, "--no-sandbox"}),
+                         ending_name);
 
 // ---- configurations ----
 
@@ -296,7 +496,9 @@ TEST(Options, HelpVersionAndMisuse)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("switchsim ") + PROJECT_VERSION + "\n");
     EXPECT_EQ(run_in(work, "--bogus").status, 2);
-    EXPECT_EQ(run_in(work, "--check x.txt -c 'show poe'").status, 2);
+    for (const char *misuse : {"--check x.txt -c 'show poe'", "--check", "-j 2 -c 'show poe'", "--check -j 0 x.txt",
+                               "x.txt", "--replay x.txt"})
+        EXPECT_EQ(run_in(work, misuse).status, 2) << misuse;
     EXPECT_EQ(run_in(work, "--check missing.txt").status, 2);
 }
 

@@ -1,0 +1,15 @@
+# Read by ctest each time it runs (see SwitchsimTranscripts.cmake): one case per transcript
+# that the folder holds now.
+file(GLOB switchsim_files LIST_DIRECTORIES false "${switchsim_dir}/*.txt")
+list(SORT switchsim_files)
+foreach(switchsim_file IN LISTS switchsim_files)
+  get_filename_component(switchsim_name "${switchsim_file}" NAME_WLE)
+  set(switchsim_case "${switchsim_PREFIX}${switchsim_name}")
+  add_test("${switchsim_case}" "${switchsim_program}" --check "${switchsim_file}" ${switchsim_options})
+  set_tests_properties("${switchsim_case}" PROPERTIES WORKING_DIRECTORY "${switchsim_dir}")
+  foreach(switchsim_property IN ITEMS LABELS ENVIRONMENT)
+    if(NOT "${switchsim_${switchsim_property}}" STREQUAL "")
+      set_tests_properties("${switchsim_case}" PROPERTIES ${switchsim_property} "${switchsim_${switchsim_property}}")
+    endif()
+  endforeach()
+endforeach()
