@@ -75,10 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     scan_matches_sscanf(a.view());
     scan_matches_sscanf(b.view());
 
-    char shown[512];
-    if (a.view().size() < sizeof shown) {
-        FUZZ_REQUIRE(sal_filter_ver_get(a.c_str(), shown) == 0);
-        FUZZ_REQUIRE(a.view() == shown);
-    }
+    // The shown form is the text, cut to its output's size.
+    char shown[VERSION_TEXT_SIZE];
+    FUZZ_REQUIRE(sal_filter_ver_get(a.c_str(), shown) == 0);
+    FUZZ_REQUIRE(a.view().substr(0, VERSION_TEXT_SIZE - 1) == shown);
     return 0;
 }

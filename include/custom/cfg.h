@@ -62,6 +62,9 @@ typedef struct cfg_motd_record {
 } cfg_motd_record_t;
 CUSTOM_CHECK_SIZE(cfg_motd_record_t, 256);
 
+/* text: at most 255 characters are kept; one holding a double quote or a control character
+ * (below 0x20, or 0x7f) is refused with CUSTOM_E_FAIL, as it would break its line of the
+ * running configuration. out: CFG_MOTD_SIZE bytes. */
 uint32_t cfg_kv_motd_set(const char *text);
 uint32_t cfg_kv_motd_get(char *out);
 

@@ -1,6 +1,28 @@
 /*
  * Services and globals of the host that loads libcustom. The library only calls
  * them; the host (or the simulated host) defines them.
+ *
+ * What the library needs of the process that loads it. It starts programs (fixed lines
+ * through /bin/sh, tools with argument lists, the daemons ac and wtp) with fork and exec,
+ * from the calling thread, and waits for each one it runs in the foreground.
+ * - SIGCHLD is not ignored: neither SIG_IGN nor SA_NOCLDWAIT, or the library could not
+ *   learn how its programs end. While it is, every function that would start a program
+ *   starts none and returns CUSTOM_E_HOST_SIGCHLD; yes-or-no functions answer 0.
+ * - No thread of the host reaps children it did not start (wait(), waitpid(-1, ...)):
+ *   a program reaped there reads as one that did not exit.
+ * - Descriptors 0 to 2 are open (a terminal, a log or /dev/null). Every program gets
+ *   them, and no other descriptor of the host; it starts with no signal blocked or
+ *   ignored, whatever the host blocks or ignores.
+ * - A call that starts programs blocks its thread until they end; the role switch also
+ *   waits for the controller (CUSTOM_APC_START_WAIT, CUSTOM_APC_STOP_WAIT seconds).
+ * - The controller's functions and the certificate check name their scratch files by
+ *   process id: one thread at a time calls them.
+ * - Any thread may upload firmware or list the store at any time: uploads take turns under
+ *   a flock on /tmp/apfw.lock (one waits up to CUSTOM_APFW_LOCK_WAIT seconds for another),
+ *   and their scratch files are named by thread id. A child the host forks during an upload
+ *   and that does not exec holds that lock with it until it ends.
+ * - /proc is mounted: a pid file's process is signalled only when /proc shows that it
+ *   started before the file was last written.
  */
 #ifndef CUSTOM_HOST_H
 #define CUSTOM_HOST_H

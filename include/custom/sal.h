@@ -61,8 +61,8 @@ uint32_t sal_poe_port_config_get(uint32_t lport, uint8_t *status, uint16_t *volt
 uint32_t sal_poe_global_config_get(uint16_t *budget, uint16_t *aux, uint16_t *allocated);
 
 /* ---- Banner ---- */
-uint32_t sal_motd_set(const char *text);
-uint32_t sal_motd_get(char *out);
+uint32_t sal_motd_set(const char *text);   /* as cfg_kv_motd_set */
+uint32_t sal_motd_get(char *out);          /* out: CFG_MOTD_SIZE (256) bytes */
 
 /* ---- Example feature ---- */
 uint32_t _ioctl_custom_portEnableExample_set(uint32_t lport, uint32_t flag);
@@ -137,7 +137,10 @@ extern const cert_month_t CertMonth[12];
 /* Date fields: year, month index (0-11), day, hour, minute. */
 enum { CERT_YEAR, CERT_MONTH, CERT_DAY, CERT_HOUR, CERT_MINUTE, CERT_FIELDS };
 
-uint32_t sal_apc_ParseCertExpire(char *notBefore, char *notAfter);
+/* Each output of sal_apc_ParseCertExpire: a line of at most 99 characters and its zero. */
+enum { CERT_LINE_SIZE = 100 };
+
+uint32_t sal_apc_ParseCertExpire(char *notBefore, char *notAfter); /* CERT_LINE_SIZE bytes each */
 uint32_t sal_apc_ParseExpireDays(const char *line, int32_t fields[CERT_FIELDS]);
 uint32_t sal_apc_GetCertValidDays(int32_t *days, uint32_t *invalid);
 
@@ -147,11 +150,16 @@ extern const char *const months[12];
 uint32_t sal_apc_log_msg(int32_t a, const char *text, int32_t b, const char *fmt, ...)
     __attribute__((format(printf, 4, 5)));
 uint32_t sal_korvo_restore_defaults(void);
-uint32_t sal_korvo_curtimestr_get(char *out); /* out: 80 bytes */
+/* out: KORVO_TIME_SIZE bytes, the size of the host's time text; a longer result is cut. */
+enum { KORVO_TIME_SIZE = 80 };
+uint32_t sal_korvo_curtimestr_get(char *out);
 
 /* ---- Version strings ---- */
 uint32_t sal_sys_version_cmp(const char *first, const char *second, uint32_t capverOnly, int32_t *order);
 uint32_t sal_sys_capver_cmpat(const char *first, const char *second, uint32_t *incompatible);
+/* Version texts hold at most 255 characters. out: VERSION_TEXT_SIZE bytes; a longer text is
+ * cut there. */
+enum { VERSION_TEXT_SIZE = 256 };
 uint32_t sal_filter_ver_get(const char *version, char *out);
 
 /* ---- Process lock files ---- */
@@ -166,6 +174,8 @@ uint32_t sal_sys_apManagerLock_take(void);
 uint32_t sal_sys_apManagerLock_give(void);
 
 /* ---- Device identity and spanning-tree trap ---- */
+/* The engine identifier: 22 hexadecimal characters and a zero, SNMP_ENGINE_ID_SIZE bytes. */
+enum { SNMP_ENGINE_ID_SIZE = 23 };
 uint32_t sal_snmp_kvdefaultEngineId_get(char *out);
 uint32_t sal_sys_mac_check(const char *mac);
 uint32_t sal_custom_snmp_stpTopChg_trap(uint32_t lport, int32_t state);

@@ -26,6 +26,7 @@ enum custom_result {
     CUSTOM_E_APMANAGER_LOCKED = 54,
     CUSTOM_E_MAC_ZERO = 201,          /* all-zero MAC address */
     CUSTOM_E_FILE_OPEN = 487,         /* store file, directory or tool output cannot be opened */
+    CUSTOM_E_HOST_SIGCHLD = 498,      /* the host ignores SIGCHLD: no program started (host.h) */
     CUSTOM_E_NULL_PTR = 499,          /* null output pointer */
     CUSTOM_E_FAIL = -1                /* rejected or failed (0xFFFFFFFF as a result) */
 };

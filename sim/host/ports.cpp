@@ -65,6 +65,7 @@ constexpr ErrorText kErrorTexts[] = {
     {CUSTOM_E_APMANAGER_LOCKED, "AP manager busy"},
     {CUSTOM_E_MAC_ZERO, "MAC address is all zero"},
     {CUSTOM_E_FILE_OPEN, "File cannot be opened"},
+    {CUSTOM_E_HOST_SIGCHLD, "SIGCHLD is ignored: no program can be started"},
     {CUSTOM_E_NULL_PTR, "Null pointer"},
     {static_cast<uint32_t>(CUSTOM_E_FAIL), "Operation failed"},
 };

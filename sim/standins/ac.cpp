@@ -18,10 +18,11 @@ constexpr const char *kTool = "ac";
 constexpr const char *kPidFile = "/var/run/ac.pid";
 const std::string kReadyMark = std::string(standin::kStateDir) + "/ac.ready";
 
+// Logged before the mark is written: whoever sees the controller ready finds the event.
 void become_ready()
 {
-    standin::write_pid_file(kReadyMark);
     standin::log_event(kTool, "ready", {});
+    standin::write_pid_file(kReadyMark);
 }
 
 void leave(int code)
@@ -43,7 +44,7 @@ long now_ms()
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(kTool);
+    standin::begin(kTool);
     const long delay = standin::setting_number(kTool, "ready_delay_ms", 0);
     std::string unused;
     const bool die = standin::setting(kTool, "die_before_ready", &unused);

@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox("AddKorvoLog");
+    standin::begin("AddKorvoLog");
     standin::log_start("AddKorvoLog", argc, argv);
     return 0;
 }

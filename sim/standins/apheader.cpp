@@ -41,7 +41,7 @@ bool header_of(const std::string &image, std::string *header)
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(kTool);
+    standin::begin(kTool);
     standin::log_start(kTool, argc, argv);
     if (argc != 3 || strcmp(argv[1], "-e") != 0) {
         fputs("usage: apheader -e FILE\n", stderr);

@@ -4,7 +4,7 @@
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(TOOL_NAME);
+    standin::begin(TOOL_NAME);
     standin::log_start(TOOL_NAME, argc, argv);
     return 0;
 }

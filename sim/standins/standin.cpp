@@ -1,10 +1,13 @@
 #include "standin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,16 +69,55 @@ void append_line(const char *tool, std::string line)
     close(fd);
 }
 
+// A field of /proc/self/status ("SigBlk", "SigIgn"), its value as the kernel writes it.
+std::string status_field(const char *name)
+{
+    std::string status;
+    read_file("/proc/self/status", &status);
+    std::string key = "\n";
+    key += name;
+    key += ":\t";
+    size_t at = status.find(key);
+    if (at == std::string::npos)
+        return "?";
+    at += key.size();
+    return status.substr(at, status.find('\n', at) - at);
+}
+
+// The open descriptors, in order, separated by blanks; the listing's own is left out.
+std::string open_descriptors()
+{
+    std::string list;
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return "?";
+    std::vector<int> fds;
+    while (const dirent *e = readdir(dir)) {
+        int fd = static_cast<int>(strtol(e->d_name, nullptr, 10));
+        if (e->d_name[0] != '.' && fd != dirfd(dir))
+            fds.push_back(fd);
+    }
+    closedir(dir);
+    std::sort(fds.begin(), fds.end());
+    for (int fd : fds) {
+        if (!list.empty())
+            list += ' ';
+        list += std::to_string(fd);
+    }
+    return list;
+}
+
 } // namespace
 
-void require_sandbox(const char *tool)
+void begin(const char *tool)
 {
     std::string comm;
     struct stat st;
-    if (read_file("/proc/1/comm", &comm) && comm == "sandbox-init\n" && stat(kStateDir, &st) == 0)
-        return;
-    fprintf(stderr, "%s: stand-in firmware program; runs only inside sandbox-run\n", tool);
-    exit(126);
+    if (!read_file("/proc/1/comm", &comm) || comm != "sandbox-init\n" || stat(kStateDir, &st) != 0) {
+        fprintf(stderr, "%s: stand-in firmware program; runs only inside sandbox-run\n", tool);
+        exit(126);
+    }
+    log_event(tool, "inherited", {status_field("SigBlk"), status_field("SigIgn"), open_descriptors()});
 }
 
 void log_event(const char *tool, const char *kind, std::initializer_list<std::string_view> fields)

@@ -17,8 +17,9 @@ namespace standin {
 inline constexpr const char *kStateDir = "/var/run/simtools";
 
 // Stops the program unless it runs inside sandbox-run: the stand-ins write the
-// switch's paths and must never do so on the bare machine.
-void require_sandbox(const char *tool);
+// switch's paths and must never do so on the bare machine. Then logs "inherited": what the
+// program got from whoever started it, before it changes any of it.
+void begin(const char *tool);
 
 // Appends one line "<pid> <kind> "<field>"..." to the tool's log with a single write.
 void log_event(const char *tool, const char *kind, std::initializer_list<std::string_view> fields);

@@ -8,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(TOOL_NAME);
+    standin::begin(TOOL_NAME);
     const std::string pid_file = std::string("/var/run/") + TOOL_NAME + ".pid";
     standin::block_signals();
     standin::daemonise([&] {

@@ -25,7 +25,7 @@ bool known_option(const char *arg)
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(kTool);
+    standin::begin(kTool);
     const char *ac_exec = nullptr;
     for (int i = 1; i < argc; i += 2) {
         if (!known_option(argv[i]) || i + 1 >= argc) {

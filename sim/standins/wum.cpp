@@ -40,7 +40,7 @@ bool controller_ready()
 
 int main(int argc, char **argv)
 {
-    standin::require_sandbox(kTool);
+    standin::begin(kTool);
     standin::log_start(kTool, argc, argv);
     if (argc == 2 && strcmp(argv[1], "ac") == 0)
         return !held_back() && controller_ready() ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "custom/cmd.h"
+#include "sal/files.h"
 #include "sal/shell.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr char kConsole[] = "/dev/ttyS0";
 constexpr char kBundleRoot[] = "/tmp/conf_tmp";
 constexpr char kBundleDir[] = "/tmp/conf_tmp/apcdebug/";
 constexpr char kCertDir[] = "/mnt/";
+constexpr char kNotMade[] = "Debug bundle failed\n";
 constexpr char kClearBundleDir[] = "rm -rf /tmp/conf_tmp/apcdebug >/dev/null 2>&1";
 
 // Run after kClearBundleDir.
@@ -58,39 +60,52 @@ void copy_certificates()
     closedir(dir);
 }
 
-} // namespace
-
-CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
+// Collects the bundle directory, packs it into archive and moves that to bundle. True when
+// the bundle lies there whole; one that tar or mv cut short goes.
+bool pack(const char *archive, const char *bundle)
 {
-    FILE *console = fopen(kConsole, "w");
-
-    // The name is taken by creating the file, so no other process can take it first.
-    char path[] = "/tmp/fileXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        if (console != nullptr)
-            fclose(console);
-        return CUSTOM_OK;
-    }
-    close(fd);
-    const char *shortName = path + strlen("/tmp/");
-
     custom::shell::run(kClearBundleDir);
     custom::shell::run_all(kCollectBefore);
     copy_certificates();
     custom::shell::run_all(kCollectAfter);
 
     char line[256];
-    snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, path);
-    custom::shell::run(line);
-    snprintf(line, sizeof line, "mv %s %s/%s.bin >/dev/null 2>&1", path, kBundleRoot, shortName);
-    custom::shell::run(line);
-    unlink(path); // left behind only when the move failed
+    snprintf(line, sizeof line, "tar -C %s/ -zcf %s apcdebug >/dev/null 2>&1", kBundleRoot, archive);
+    bool packed = custom::shell::run(line) == 0;
+    snprintf(line, sizeof line, "mv %s %s >/dev/null 2>&1", archive, bundle);
+    packed = custom::shell::run(line) == 0 && packed;
+    unlink(archive); // left behind only when the move failed
     custom::shell::run(kClearBundleDir);
+    if (!packed)
+        unlink(bundle);
+    return packed && custom::files::exists(bundle);
+}
 
-    if (console != nullptr) {
-        fprintf(console, "%s.bin\n", shortName);
-        fclose(console);
+} // namespace
+
+// The console names the bundle only when there is one.
+CUSTOM_API CMD_HANDLER(cmd_custom_apc_debug_file)
+{
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
+    // The name is taken by creating the file, so no other process can take it first.
+    char path[] = "/tmp/fileXXXXXX";
+    const char *shortName = path + strlen("/tmp/");
+    char bundle[64];
+    int fd = mkstemp(path);
+    bool made = false;
+    if (fd >= 0) {
+        close(fd);
+        snprintf(bundle, sizeof bundle, "%s/%s.bin", kBundleRoot, shortName);
+        made = pack(path, bundle);
     }
+    FILE *console = fopen(kConsole, "w");
+    if (console == nullptr)
+        return CUSTOM_OK;
+    if (made)
+        fprintf(console, "%s.bin\n", shortName);
+    else
+        fputs(kNotMade, console);
+    fclose(console);
     return CUSTOM_OK;
 }

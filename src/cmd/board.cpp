@@ -151,6 +151,8 @@ CUSTOM_API CMD_HANDLER(cmd_custom_hidden_rstbtn_get)
 
 CUSTOM_API CMD_HANDLER(cmd_custom_hidden_ignore_magic)
 {
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     custom::shell::run("cd /tmp;touch pass_magic");
     return CUSTOM_OK;
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr char kCertDir[] = "/mnt/";
 constexpr char kCertName[] = "currentAC.pem";
 constexpr char kScratchName[] = "CertExpire";
-constexpr size_t kLineSize = 100;
+constexpr size_t kLineSize = CERT_LINE_SIZE;
 
 constexpr const char *kMarkers[] = {"notBefore=", "notAfter="};
 

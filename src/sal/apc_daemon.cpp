@@ -154,10 +154,12 @@ void keep_ac_exec(const char *line)
 }
 
 // Sends the termination signal and waits, a second at a time, for the controller to go.
-// False when it still runs at the bound.
+// False when it still runs at the bound. A pid file whose number now names a process that
+// started after the file was written is left over from an earlier controller: the stop
+// then goes by name, as without a pid file.
 bool stop_controller()
 {
-    run(exists(kAcPid) ? kAcKillByPid : kAcKillByName);
+    run(custom::shell::pid_file_process(kAcPid) > 0 ? kAcKillByPid : kAcKillByName);
     for (int waited = 0; waited < CUSTOM_APC_STOP_WAIT; ++waited) {
         sleep(1);
         if (!is_running(kController))
@@ -167,8 +169,10 @@ bool stop_controller()
 }
 
 // Starts the controller and probes it until it answers, vanishes or the bound is reached.
+// A readiness mark left from an earlier run would pass for this controller's answer.
 uint32_t start_controller(const char *line)
 {
+    remove(kAcReady);
     start_quietly(line);
     for (int waited = 0;; ++waited) {
         run(kAcProbe);
@@ -241,6 +245,8 @@ uint32_t _sal_ac_enable_set(uint32_t on)
 
 CUSTOM_API uint32_t sal_apc_wtp_init(void)
 {
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     run_all(kWtpInstall);
     if (!all_exist(kWtpCurrent))
         run_all(kWtpCurrentReset);
@@ -249,6 +255,8 @@ CUSTOM_API uint32_t sal_apc_wtp_init(void)
 
 CUSTOM_API uint32_t sal_apc_ac_init(void)
 {
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     run_all(kAcInstall);
     if (!all_exist(kAcCurrent))
         run_all(kAcCurrentReset);
@@ -281,17 +289,18 @@ CUSTOM_API uint32_t sal_apc_enable_pkt_to_cpu_set(uint32_t on)
     return glue_util_ioctl(kPktToCpuRequest, &req);
 }
 
-// The daemon being stopped goes first, so the two never run side by side. A controller
-// that does not end within its bound keeps the agent from being started; that is the one
-// failure passed on.
+// The daemon being stopped goes first, so the two never run side by side. The controller's
+// failures are passed on: one that does not end within its bound keeps the agent from being
+// started, and one that never became ready leaves the switch with neither daemon.
 CUSTOM_API uint32_t sal_apc_enable_set(uint32_t role)
 {
     if (role >= 2)
         return CUSTOM_E_FLAG_RANGE;
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     if (role == APC_ROLE_CONTROLLER) {
         custom::apc::_sal_wtp_enable_set(0);
-        custom::apc::_sal_ac_enable_set(1);
-        return CUSTOM_OK;
+        return custom::apc::_sal_ac_enable_set(1);
     }
     if (custom::apc::_sal_ac_enable_set(0) != CUSTOM_OK)
         return kFailed;
@@ -303,6 +312,8 @@ CUSTOM_API uint32_t sal_apc_enable_get(uint32_t *role)
 {
     if (role == nullptr)
         return CUSTOM_E_NULL_PTR;
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     *role = custom::shell::ps_has(kController.scratchPrefix, kController.name, kAgent.name) ? 1 : 0;
     return CUSTOM_OK;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kLogTarget = 2;
 constexpr uint32_t kLogFile = 2;
 constexpr sal_log_target_t kLogTargetDefaults = {0, 0, {}, 0, 16};
-constexpr size_t kTimeTextSize = 80;
+constexpr size_t kTimeTextSize = KORVO_TIME_SIZE;
 
 // The controller's persistent data. The factory agent key /mnt/defaultWTPKey.pem and the
 // agent's /mnt/wtp_cert/ stay.
@@ -57,6 +57,8 @@ CUSTOM_API uint32_t sal_apc_log_msg(int32_t a, const char *text, int32_t b, cons
     snprintf(first, sizeof first, "%d", static_cast<int>(a));
     snprintf(second, sizeof second, "%d", static_cast<int>(b));
     const char *const argv[] = {"AddKorvoLog", "log", first, text != nullptr ? text : "", second, message, nullptr};
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     if (custom::shell::start_args(argv) != 0)
         return static_cast<uint32_t>(CUSTOM_E_FAIL);
     return CUSTOM_OK;
@@ -64,12 +66,13 @@ CUSTOM_API uint32_t sal_apc_log_msg(int32_t a, const char *text, int32_t b, cons
 
 CUSTOM_API uint32_t sal_korvo_restore_defaults(void)
 {
-    // The controller stops before its files go.
-    sal_apc_enable_set(APC_ROLE_AGENT);
+    // The controller stops before its files go; one that still runs keeps them all.
+    uint32_t rc = sal_apc_enable_set(APC_ROLE_AGENT);
+    if (rc != CUSTOM_OK)
+        return rc;
     custom::shell::run_all(kFactoryReset);
 
-    uint32_t rc = sal_log_target_set(kLogTarget, &kLogTargetDefaults);
-    if (rc != CUSTOM_OK)
+    if ((rc = sal_log_target_set(kLogTarget, &kLogTargetDefaults)) != CUSTOM_OK)
         return rc;
     if ((rc = sal_log_config_create()) != CUSTOM_OK)
         return rc;

@@ -44,8 +44,7 @@ CUSTOM_API uint32_t sal_snmp_kvdefaultEngineId_get(char *out)
     char digits[13];
     if (!custom::identity::mac_text_digits({text, strnlen(text, sizeof text)}, digits))
         return CUSTOM_E_FAIL;
-    // 8 + 2 + 12 characters and the terminator.
-    snprintf(out, 23, "%08X03%s", kEnterpriseField, digits);
+    snprintf(out, SNMP_ENGINE_ID_SIZE, "%08X03%s", kEnterpriseField, digits);
     return CUSTOM_OK;
 }
 

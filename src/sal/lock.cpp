@@ -1,10 +1,7 @@
 // Cross-process locks: a lock is held while its lock file exists. The migration and
 // AP-manager locks each pair with a timer process whose pid file the give reads.
-#include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "custom/host.h"
 #include "custom/sal.h"
@@ -44,34 +41,14 @@ uint32_t take(LockId id)
     return sal_util_file_touch(kLocks[id].file);
 }
 
-// Reads and removes the pid file; -1 when it is missing or holds no number.
-int read_timer_pid(const char *path)
-{
-    FILE *f = fopen(path, "r");
-    if (f == nullptr)
-        return -1;
-    // Read as text and converted with a range check: the file is another program's, and
-    // scanf's %d is undefined for a number beyond int.
-    char text[32] = {};
-    size_t n = fread(text, 1, sizeof text - 1, f);
-    fclose(f);
-    text[n] = '\0';
-    char *end = nullptr;
-    errno = 0;
-    long value = strtol(text, &end, 10);
-    int pid = -1;
-    if (end != text && errno == 0 && value >= INT_MIN && value <= INT_MAX)
-        pid = static_cast<int>(value);
-    remove(path);
-    return pid;
-}
-
-// Ends the timer process, then frees the lock. A pid below 1 names a process group
-// (0 our own, -1 every process we may signal), never a timer: such a file sends nothing.
+// Ends the timer process, then frees the lock. The pid file goes in any case; its number is
+// signalled only when it names a process that was running when the file was written, not
+// one that got the number later (custom::shell::pid_file_process).
 uint32_t give_with_timer(LockId id)
 {
     const Lock &lock = kLocks[id];
-    int pid = read_timer_pid(lock.timerPid);
+    int pid = custom::shell::pid_file_process(lock.timerPid);
+    remove(lock.timerPid);
     if (pid > 0)
         (void)kill(pid, SIGTERM);
     remove(lock.file);
@@ -85,6 +62,8 @@ CUSTOM_API uint32_t sal_sys_tracerouteLock_take(void) { return take(kTraceroute)
 
 CUSTOM_API uint32_t sal_sys_tracerouteLock_give(void)
 {
+    if (!custom::shell::children_waitable())
+        return CUSTOM_E_HOST_SIGCHLD;
     char cmd[128];
     snprintf(cmd, sizeof cmd, "rm %s", kLocks[kTraceroute].file);
     custom::shell::run(cmd);

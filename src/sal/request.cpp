@@ -1,6 +1,8 @@
 // Requests to the driver that carry one field, or answer in several.
 #include "sal/request.h"
 
+#include <bit>
+
 namespace custom::sal {
 
 template <typename T>
@@ -21,12 +23,25 @@ uint32_t query_field(FieldRequest<T> r, drv_req_t req, uint32_t *out)
     return rc;
 }
 
+namespace {
+
+// value cut to the field's width, in native byte order: its low bytes, which a big-endian
+// processor keeps at the end.
+void put(unsigned char *bytes, Field f, uint32_t value)
+{
+    const auto *from = reinterpret_cast<const unsigned char *>(&value);
+    if constexpr (std::endian::native == std::endian::big)
+        from += sizeof value - f.size;
+    memcpy(bytes + f.offset, from, f.size);
+}
+
+} // namespace
+
 uint32_t query(const Query &q, uint32_t address, void *o0, void *o1, void *o2, void *o3, void *o4, void *o5)
 {
     drv_req_t req = blank_request();
     auto *bytes = reinterpret_cast<unsigned char *>(&req);
-    if (q.address.size != 0)
-        bytes[q.address.offset] = static_cast<uint8_t>(address);
+    put(bytes, q.address, address);
     uint32_t rc = glue_util_ioctl(q.code, &req);
     if (rc != CUSTOM_OK)
         return rc;

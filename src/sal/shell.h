@@ -1,5 +1,5 @@
 // Running other programs: fixed lines through the system shell, argument lists without
-// one, per-process scratch names and the process-list test of the daemon code.
+// one, pid files, per-process scratch names and the process-list test of the daemon code.
 #ifndef CUSTOM_SAL_SHELL_H
 #define CUSTOM_SAL_SHELL_H
 
@@ -33,10 +33,19 @@ private:
     const char *first_;
 };
 
-// Runs a fixed command line through the system shell; its exit status is not looked at.
-void run(const char *line);
+// Every program starts the same way: the program is found before the fork, and the child
+// does only async-signal-safe work before exec. It starts with no signal blocked or ignored
+// and with the caller's descriptors 0 to 2 only (after the redirections asked for).
 
-// Runs each line of a list in order, as run() does.
+// False when the host ignores SIGCHLD (SIG_IGN or SA_NOCLDWAIT): the library then could not
+// learn how its programs end, and starts none (custom/host.h).
+bool children_waitable();
+
+// Runs a fixed command line with /bin/sh -c, as system() does, and waits for it. Result: the
+// shell's exit status, or -1 when it could not be started or did not exit.
+int run(const char *line);
+
+// Runs each line of a list in order, as run() does; their results are not looked at.
 void run_all(TextList lines);
 
 // Where run_args sends a standard stream: an open descriptor, or one of these.
@@ -60,6 +69,11 @@ void close_scratch(FILE *f, const char *scratch);
 // runs as a grandchild that the system's init inherits, so the caller is left no zombie.
 // Result: 0 once the program was started, -1 when it could not be.
 int start_args(const char *const argv[]);
+
+// The process a pid file names by its leading decimal number, when that process started
+// before the file was last written; -1 when the file is missing, names no single process,
+// or names one that started later (its number was handed out again).
+int pid_file_process(const char *path);
 
 // Writes prefix followed by the calling process's id in decimal into buf.
 // False when it did not fit (buf then holds a cut, unusable name).

@@ -58,6 +58,9 @@ CUSTOM_API uint32_t sal_filter_ver_get(const char *version, char *out)
 {
     if (version == nullptr || out == nullptr)
         return CUSTOM_E_NULL_PTR;
-    memmove(out, version, strlen(version) + 1);
+    // memmove: the host may hand in one buffer for both.
+    size_t len = strnlen(version, VERSION_TEXT_SIZE - 1);
+    memmove(out, version, len);
+    out[len] = '\0';
     return CUSTOM_OK;
 }

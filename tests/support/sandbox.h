@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
@@ -184,6 +185,46 @@ inline bool eventually(const std::function<bool()> &cond, int seconds = 20)
 inline bool wait_events(const std::string &tool, const std::string &kind, size_t count = 1)
 {
     return eventually([&] { return events(tool, kind).size() >= count; });
+}
+
+// What one start of a tool got from whoever started it (its "inherited" event): blocked and
+// ignored signals as /proc/PID/status writes them, and its open descriptors ("0 1 2").
+struct Inherited {
+    long pid;
+    std::string blocked, ignored, descriptors;
+};
+
+inline std::vector<Inherited> inherited(const std::string &tool)
+{
+    std::vector<Inherited> out;
+    for (const Event &e : events(tool, "inherited"))
+        if (e.fields.size() == 3)
+            out.push_back({e.pid, e.fields[0], e.fields[1], e.fields[2]});
+    return out;
+}
+
+// True when the waiting daemon `pid` of the tool received the signal `name` ("TERM") before
+// a probe sent now. Standard signals are taken before real-time ones, so the probe's record
+// closes everything sent earlier.
+inline bool signalled_before_probe(const std::string &tool, long pid, const std::string &name)
+{
+    size_t before = events(tool, "signal").size();
+    kill(static_cast<pid_t>(pid), SIGRTMIN);
+    wait_events(tool, "signal", before + 1);
+    for (const Event &e : events(tool, "signal"))
+        if (e.pid == pid && !e.fields.empty() && e.fields[0] == name)
+            return true;
+    return false;
+}
+
+// Dates the last write of a file `seconds` back, as if it had been written then.
+inline bool age(const std::string &path, long seconds)
+{
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 // ---- Processes ----

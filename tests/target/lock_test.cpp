@@ -81,17 +81,9 @@ protected:
         return pid;
     }
 
-    // True when the tool received SIGTERM before the probe sent now. Standard signals are
-    // taken before real-time ones, so the probe's record closes everything sent earlier.
     static bool termed_before_probe(const std::string &tool, long pid)
     {
-        size_t before = sandbox::events(tool, "signal").size();
-        kill(pid, SIGRTMIN);
-        sandbox::wait_events(tool, "signal", before + 1);
-        for (const auto &e : sandbox::events(tool, "signal"))
-            if (!e.fields.empty() && e.fields[0] == "TERM")
-                return true;
-        return false;
+        return sandbox::signalled_before_probe(tool, pid, "TERM");
     }
 
     // Runs give in a child that leads a process group of its own; its wait status.
@@ -157,6 +149,23 @@ TEST_P(EachTimedLock, GiveEndsTheTimerNamedInThePidFile)
     EXPECT_EQ(signals[0].fields.at(0), "TERM");
     EXPECT_FALSE(sandbox::exists(sandbox::timer_pid_file(t.timer)));
     EXPECT_FALSE(sandbox::exists(t.lock->file));
+}
+
+// The timer ended and its number went to a process started after the pid file was written:
+// that process is never signalled.
+TEST_P(EachTimedLock, GiveSparesAProcessThatGotTheNumberLater)
+{
+    const TimedLock &t = GetParam();
+    long later = start(t.timer);
+    const std::string pidFile = sandbox::timer_pid_file(t.timer);
+    ASSERT_TRUE(sandbox::write_file(pidFile, std::to_string(later) + "\n"));
+    ASSERT_TRUE(sandbox::age(pidFile, 60));
+    ASSERT_EQ(t.lock->take(), 0u);
+    EXPECT_EQ(t.lock->give(), 0u);
+    EXPECT_FALSE(sandbox::exists(pidFile));
+    EXPECT_FALSE(sandbox::exists(t.lock->file));
+    EXPECT_FALSE(termed_before_probe(sandbox::timer_name(t.timer), later));
+    EXPECT_TRUE(sandbox::alive(later));
 }
 
 TEST_P(EachTimedLock, GiveWithoutPidFileOrLockFile)

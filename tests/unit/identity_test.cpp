@@ -29,7 +29,7 @@ protected:
     {
         memset(out_buf, '#', sizeof out_buf);
         EXPECT_EQ(sal_snmp_kvdefaultEngineId_get(out_buf), expected_rc);
-        EXPECT_EQ(out_buf[23], '#') << "wrote past 23 bytes";
+        EXPECT_EQ(out_buf[SNMP_ENGINE_ID_SIZE], '#') << "wrote past the stated size";
         return out_buf[0] == '#' ? "#" : std::string(out_buf);
     }
     char out_buf[32];

@@ -1,20 +1,10 @@
-// "ignore magic" hands one fixed line to the system shell. This binary stands in for the
-// shell: the library's call of system() lands here, so nothing runs on the machine.
+// "ignore magic" hands one fixed line to the system shell. This binary stands in for every
+// program the library starts (exec_stub.h), so nothing runs on the machine.
 #include <string>
 #include <vector>
 
+#include "exec_stub.h"
 #include "fixture.h"
-
-namespace {
-std::vector<std::string> g_lines;
-int g_status = 0;
-} // namespace
-
-extern "C" int system(const char *line)
-{
-    g_lines.emplace_back(line != nullptr ? line : "(null)");
-    return g_status;
-}
 
 namespace {
 
@@ -23,8 +13,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        g_lines.clear();
-        g_status = 0;
+        exec_stub::begin();
     }
     uint32_t run() { return Line{{"ignore", "magic"}, {}}.run(cmd_custom_hidden_ignore_magic); }
 };
@@ -32,9 +21,17 @@ protected:
 TEST_F(IgnoreMagic, TouchesTheMarkerThroughTheShellEachTime)
 {
     EXPECT_EQ(run(), 0u);
-    g_status = 256; // the shell's failure is not looked at
+    exec_stub::g_status = 1; // the shell's failure is not looked at
     EXPECT_EQ(run(), 0u);
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"cd /tmp;touch pass_magic", "cd /tmp;touch pass_magic"}));
+    ASSERT_EQ(exec_stub::count(), 2);
+    for (const exec_stub::Exec &e : exec_stub::g_record->execs) {
+        if (e.ready == 0)
+            break;
+        EXPECT_STREQ(e.path, "/bin/sh");
+        EXPECT_EQ(e.argc, 3);
+        EXPECT_EQ(std::vector<std::string>(e.args, e.args + 3),
+                  (std::vector<std::string>{"sh", "-c", "cd /tmp;touch pass_magic"}));
+    }
     EXPECT_EQ(printed(), "");
     EXPECT_TRUE(simhost::driver_log().empty());
     EXPECT_TRUE(simhost::store_log().empty());

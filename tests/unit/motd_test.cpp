@@ -3,6 +3,7 @@
 
 #include "custom/cfg.h"
 #include "custom/sal.h"
+#include "cases.h"
 #include "fixture.h"
 
 namespace {
@@ -55,6 +56,49 @@ TEST_F(Banner, RefusesDoubleQuotesAnywhere)
         EXPECT_EQ(printed(), "Character \" is not allowed.\n");
         EXPECT_EQ(stored(), "old");
     }
+}
+
+// The banner stands between double quotes on one line of the running configuration: no way
+// in (the host's sal_motd_set, web and SNMP included) may store a quote or a control
+// character, which would end that line early or add lines that a replay applies.
+struct Injection {
+    const char *name;
+    std::string text;
+};
+const Injection kInjections[] = {
+    {"line feed", "x\ninterface ge1\n poe state disabled"},
+    {"carriage return", "x\r poe state disabled"},
+    {"double quote", "x\" motd"},
+    {"tab", "a\tb"},
+    {"other control character", std::string("a\x01" "b")},
+    {"delete", "a\x7f"},
+};
+
+class BannerInjection : public Banner, public ::testing::WithParamInterface<Injection> {};
+
+TEST_P(BannerInjection, IsRefusedAtEveryEntryAndTheConfigurationKeepsItsLines)
+{
+    ASSERT_EQ(set("old"), 0u);
+    simhost::clear_store_log();
+    const std::string &text = GetParam().text;
+    const uint32_t refused = static_cast<uint32_t>(CUSTOM_E_FAIL);
+    EXPECT_EQ(cfg_kv_motd_set(text.c_str()), refused);
+    EXPECT_EQ(sal_motd_set(text.c_str()), refused);
+    EXPECT_TRUE(simhost::store_log().empty()) << "the record was opened";
+    set(text); // the command: a quote is its own refusal, the rest the accessor's
+    EXPECT_EQ(stored(), "old");
+
+    MemStream out;
+    EXPECT_EQ(cmd_kv_motd_save(out.file()), 0u);
+    EXPECT_EQ(out.text(), " banner motd \"old\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, BannerInjection, ::testing::ValuesIn(kInjections), RowName());
+
+TEST_F(Banner, BytesBeyondAsciiAreKept)
+{
+    EXPECT_EQ(sal_motd_set("Willkommen \xc3\xa0 bord"), 0u);
+    EXPECT_EQ(stored(), "Willkommen \xc3\xa0 bord");
 }
 
 TEST_F(Banner, LengthIsCheckedBeforeQuotes)

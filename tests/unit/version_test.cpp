@@ -121,15 +121,25 @@ TEST(VersionCompatibility, OnlyFirstTwoCapverNumbersCount)
     }
 }
 
-TEST(VersionShownForm, CopiesAnyTextUnchanged)
+TEST(VersionShownForm, CopiesAnyTextUnchangedUpToItsOutputSize)
 {
-    for (std::string text : {std::string("V1.2.3-c1.0.0"), std::string(), std::string("not a version"),
-                             std::string(400, 'v')}) {
+    const std::string longest(VERSION_TEXT_SIZE - 1, 'v');
+    for (std::string text : {std::string("V1.2.3-c1.0.0"), std::string(), std::string("not a version"), longest}) {
         std::string out(text.size() + 8, '#');
         EXPECT_EQ(sal_filter_ver_get(text.c_str(), out.data()), 0u);
         EXPECT_EQ(std::string(out.c_str()), text);
         EXPECT_EQ(out[text.size() + 1], '#') << "wrote past the terminator";
     }
+    // A longer text is cut to fit the output; nothing is written beyond it.
+    std::string out(VERSION_TEXT_SIZE + 8, '#');
+    EXPECT_EQ(sal_filter_ver_get(std::string(400, 'w').c_str(), out.data()), 0u);
+    EXPECT_EQ(std::string(out.c_str()), std::string(VERSION_TEXT_SIZE - 1, 'w'));
+    EXPECT_EQ(out[VERSION_TEXT_SIZE], '#');
+
+    // The host may show a text in the buffer it came in.
+    char inPlace[VERSION_TEXT_SIZE] = "V2.0.1-c1.1.0";
+    EXPECT_EQ(sal_filter_ver_get(inPlace, inPlace), 0u);
+    EXPECT_STREQ(inPlace, "V2.0.1-c1.1.0");
 }
 
 TEST(VersionNullPointers, AreRefusedWithoutWriting)

@@ -1,6 +1,9 @@
 // Validity of the controller certificate, with certificates made by openssl for chosen
 // validity periods.
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apc_support.h"
@@ -92,6 +95,29 @@ TEST_P(CertValidityPeriod, DaysLeftAndFlagFollowTheValidityPeriod)
 }
 
 INSTANTIATE_TEST_SUITE_P(, CertValidityPeriod, ::testing::ValuesIn(kValidity), RowName());
+
+// The lines are cut to the outputs' stated size, CERT_LINE_SIZE bytes with the zero.
+TEST_F(CertValidity, LongLinesAreCutToTheOutputSize)
+{
+    sandbox::write_file("/mnt/currentAC.pem", "certificate\n");
+    // An openssl that answers with a first line of 300 characters.
+    ASSERT_EQ(sandbox::shell("mkdir -p /tmp/tool"), 0);
+    ASSERT_TRUE(sandbox::write_file("/tmp/tool/openssl", "#!/bin/sh\necho " + std::string(300, 'a') +
+                                                              "\necho notAfter=short\n"));
+    ASSERT_EQ(chmod("/tmp/tool/openssl", 0755), 0);
+    std::string path = getenv("PATH");
+    setenv("PATH", ("/tmp/tool:" + path).c_str(), 1);
+    char first[CERT_LINE_SIZE + 8];
+    char second[CERT_LINE_SIZE + 8];
+    memset(first, '#', sizeof first);
+    memset(second, '#', sizeof second);
+    uint32_t rc = sal_apc_ParseCertExpire(first, second);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(rc, 1u);
+    EXPECT_EQ(std::string(first), std::string(CERT_LINE_SIZE - 1, 'a'));
+    EXPECT_EQ(first[CERT_LINE_SIZE], '#');
+    EXPECT_STREQ(second, "notAfter=short");
+}
 
 TEST_F(CertValidity, NoAnswerLeavesTheOutputsAlone)
 {

@@ -285,20 +285,39 @@ TEST_F(RoleSwitch, StopsByNameWithoutPidFile)
 
 TEST_F(RoleSwitch, StopsThroughThePidFileWhenPresent)
 {
-    // The pid file names another process: it gets the signal, the controller stays, the
-    // stop reaches its bound and the agent is not started beside the controller.
+    // A second controller, started under another name, is spared: only the one the pid file
+    // names gets the signal, where a stop by name would end both.
     ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
     long acPid = sandbox::pid_in("/var/run/ac.pid");
-    long other = sandbox::start_timer(sandbox::Timer::Migration);
-    ASSERT_GT(other, 0);
-    write_file("/var/run/ac.pid", std::to_string(other) + "\n");
+    ASSERT_EQ(sandbox::run({"/bin/ac"}), 0);
+    long other = sandbox::pid_in("/var/run/ac.pid");
+    ASSERT_NE(other, acPid);
+    write_file("/var/run/ac.pid", std::to_string(acPid) + "\n");
 
-    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), static_cast<uint32_t>(-1));
-    EXPECT_TRUE(sandbox::wait_events("migrationtimer", "signal"));
-    EXPECT_TRUE(sandbox::alive(acPid));
-    EXPECT_TRUE(sandbox::events("ac", "signal").empty());
-    EXPECT_EQ(apc::starts("wtp"), 0u);
-    EXPECT_EQ(role(), 1u);
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_FALSE(sandbox::alive(acPid));
+    EXPECT_FALSE(sandbox::signalled_before_probe("ac", other, "TERM"));
+    EXPECT_TRUE(sandbox::ps_shows("./wtp"));
+}
+
+TEST_F(RoleSwitch, NumberReusedSinceThePidFileWasWrittenIsNeverSignalled)
+{
+    // The pid file was written before the process that now has its number started: it is
+    // left over from an earlier controller, and the stop goes by name.
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    long acPid = sandbox::pid_in("/var/run/ac.pid");
+    long later = sandbox::start_timer(sandbox::Timer::Migration);
+    ASSERT_GT(later, 0);
+    write_file("/var/run/ac.pid", std::to_string(later) + "\n");
+    ASSERT_TRUE(sandbox::age("/var/run/ac.pid", 60));
+
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_AGENT), 0u);
+    EXPECT_FALSE(sandbox::alive(acPid));
+    EXPECT_EQ(sandbox::events("ac", "signal").size(), 1u);
+    EXPECT_FALSE(sandbox::signalled_before_probe("migrationtimer", later, "TERM"));
+    EXPECT_TRUE(sandbox::alive(later));
+    EXPECT_TRUE(sandbox::ps_shows("./wtp"));
+    EXPECT_EQ(role(), 0u);
 }
 
 TEST_F(RoleSwitch, ControllerThatDoesNotEndKeepsTheAgentOff)
@@ -332,7 +351,7 @@ TEST_F(RoleSwitch, ControllerGoneBeforeReadyTurnsPacketToCpuOff)
 {
     sandbox::set("ac", "die_before_ready", "");
     sandbox::set("ac", "ready_delay_ms", "300");
-    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u); // the role switch does not pass it on
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), static_cast<uint32_t>(-1));
     EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0}));
     EXPECT_EQ(simhost::pkt_to_cpu(), 0u);
     EXPECT_FALSE(sandbox::ps_shows("./ac"));
@@ -347,7 +366,7 @@ TEST_F(RoleSwitch, ControllerGoneBeforeReadyTurnsPacketToCpuOff)
 TEST_F(RoleSwitch, ControllerNeverReadyIsStoppedAtTheBound)
 {
     sandbox::set("ac", "ready_delay_ms", "600000");
-    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), static_cast<uint32_t>(-1));
     // One probe at once, then one after each second of the bound.
     EXPECT_EQ(apc::starts("wum"), static_cast<size_t>(apc::kStartWait + 1));
     EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0}));
@@ -362,6 +381,17 @@ TEST_F(RoleSwitch, ControllerNeverReadyIsStoppedAtTheBound)
     EXPECT_EQ(apc::starts("ac"), 2u);
     EXPECT_EQ(role(), 1u);
     EXPECT_EQ(simhost::pkt_to_cpu(), 1u);
+}
+
+TEST_F(RoleSwitch, ReadinessMarkOfAnEarlierRunIsNotTakenForTheNewController)
+{
+    write_file("/tmp/ac_ready", "ok\n");
+    sandbox::set("ac", "die_before_ready", "");
+    sandbox::set("ac", "ready_delay_ms", "300");
+    EXPECT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), static_cast<uint32_t>(-1));
+    EXPECT_GE(apc::starts("wum"), 1u);
+    EXPECT_EQ(apc::pkt_to_cpu_requests(), (std::vector<uint32_t>{1, 0}));
+    EXPECT_FALSE(exists("/tmp/ac_ready"));
 }
 
 // ---- Running tests and role query ----

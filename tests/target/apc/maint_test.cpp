@@ -2,8 +2,10 @@
 // factory reset of the controller's data.
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <set>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +93,7 @@ TEST_F(DebugBundle, HoldsSourcesAndCapturedOutputsButNoPrivateKey)
     EXPECT_EQ(simhost::more_calls(), 0u);
 }
 
-TEST_F(DebugBundle, EachRunGetsAFreshNameAndTheNameIsShownEvenWhenPackingFails)
+TEST_F(DebugBundle, EachRunGetsAFreshName)
 {
     ASSERT_EQ(sandbox::shell("mkdir -p /tmp/conf_tmp"), 0);
     EXPECT_EQ(run(), 0u);
@@ -102,18 +104,51 @@ TEST_F(DebugBundle, EachRunGetsAFreshNameAndTheNameIsShownEvenWhenPackingFails)
     EXPECT_NE(first, second);
     EXPECT_TRUE(exists(first));
     EXPECT_TRUE(exists(second));
+}
 
-    // Without /tmp/conf_tmp nothing can be packed; the console still names the bundle, and
-    // the temporary file does not stay behind.
-    sandbox::shell("rm -rf /tmp/conf_tmp");
-    std::string before;
+// The console names a bundle only when there is one, packed whole; otherwise it says that
+// none was made, and nothing of the attempt stays behind.
+struct NoBundle {
+    const char *name;
+    const char *setup;      // shell line
+    const char *tmpOptions; // /tmp remounted with these, then back to size=50%
+};
+const NoBundle kNoBundles[] = {
+    {"no bundle directory", "rm -rf /tmp/conf_tmp", "size=50%"},
+    // /tmp holds the collected copy of a database that does not compress, but not the archive
+    // as well: tar fails midway, with part of the archive written.
+    {"packing fails midway", "mkdir -p /tmp/conf_tmp && head -c 716800 /dev/urandom > /tmp/apConfig.db",
+     "size=1600k"},
+};
+
+class DebugBundleNotMade : public DebugBundle, public ::testing::WithParamInterface<NoBundle> {
+protected:
+    void TearDown() override
+    {
+        remount_tmp("size=50%");
+        DebugBundle::TearDown();
+    }
+    static bool remount_tmp(const char *options)
+    {
+        return mount("tmpfs", "/tmp", "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, options) == 0;
+    }
+};
+
+TEST_P(DebugBundleNotMade, ConsoleSaysSoAndNothingStays)
+{
+    ASSERT_EQ(sandbox::shell(GetParam().setup), 0);
+    ASSERT_TRUE(remount_tmp(GetParam().tmpOptions)) << strerror(errno);
+    std::string before, after, bundles;
     sandbox::shell("ls -A /tmp", &before);
     EXPECT_EQ(run(), 0u);
-    EXPECT_FALSE(named_bundle().empty()) << sandbox::console();
-    std::string after;
+    EXPECT_EQ(sandbox::console(), "Debug bundle failed\n");
     sandbox::shell("ls -A /tmp", &after);
     EXPECT_EQ(after, before);
+    sandbox::shell("ls -A /tmp/conf_tmp 2>/dev/null", &bundles);
+    EXPECT_EQ(bundles, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(, DebugBundleNotMade, ::testing::ValuesIn(kNoBundles), RowName());
 
 // ---- Log entries ----
 
@@ -235,6 +270,22 @@ TEST_F(FactoryReset, StopsTheControllerRemovesItsDataAndResetsTheLog)
     // The next installation puts the certificates back.
     apc::install();
     EXPECT_EQ(read_file("/mnt/currentAC.pem"), read_file("/etc/ac/defaultAC.pem"));
+}
+
+TEST_F(FactoryReset, ControllerThatDoesNotStopKeepsItsDataAndTheStopFailureIsReturned)
+{
+    sandbox::set("ac", "term_delay_ms", "600000");
+    ASSERT_EQ(sal_apc_enable_set(APC_ROLE_CONTROLLER), 0u);
+    fill_mnt();
+    simhost::clear_log_calls();
+
+    EXPECT_EQ(sal_korvo_restore_defaults(), static_cast<uint32_t>(-1));
+
+    EXPECT_TRUE(sandbox::ps_shows("./ac"));
+    for (const char *f : kResetFiles)
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_TRUE(simhost::log_calls().empty());
+    EXPECT_FALSE(sandbox::ps_shows("./wtp"));
 }
 
 struct FailingService {
