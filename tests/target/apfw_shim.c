@@ -31,6 +31,20 @@
 #include <time.h>
 #include <unistd.h>
 
+/* The C library's own functions, found once at load: a child between fork and exec may
+ * call them, and looking them up there would not be async-signal-safe. */
+enum {
+    R_CREAT, R_FLOCK, R_FOPEN, R_LINK, R_LINKAT, R_MKDIR, R_MKDIRAT, R_NANOSLEEP, R_OPEN,
+    R_OPEN64, R_OPENAT, R_OPENAT64, R_OPENDIR, R_REMOVE, R_RENAME, R_RENAMEAT, R_RMDIR, R_STAT,
+    R_SYMLINK, R_SYMLINKAT, R_SYSCALL, R_UNLINK, R_UNLINKAT, R_COUNT
+};
+static const char *const real_names[R_COUNT] = {
+    "creat", "flock", "fopen", "link", "linkat", "mkdir", "mkdirat", "nanosleep", "open",
+    "open64", "openat", "openat64", "opendir", "remove", "rename", "renameat", "rmdir", "stat",
+    "symlink", "symlinkat", "syscall", "unlink", "unlinkat"
+};
+static void *real[R_COUNT];
+
 static pid_t shim_pid;
 static long kill_at, hold_at;
 static int no_exchange, no_sleep;
@@ -44,6 +58,8 @@ __attribute__((constructor)) static void shim_init(void)
     const char *hold = getenv("APFW_SHIM_HOLD_AT");
     const char *g = getenv("APFW_SHIM_GO");
     shim_pid = getpid();
+    for (unsigned i = 0; i < R_COUNT; ++i)
+        real[i] = dlsym(RTLD_NEXT, real_names[i]);
     kill_at = at != NULL ? atol(at) : 0;
     no_exchange = getenv("APFW_SHIM_NO_EXCHANGE") != NULL;
     no_sleep = getenv("APFW_SHIM_NO_SLEEP") != NULL;
@@ -63,9 +79,8 @@ static void change(void)
         kill(getpid(), SIGKILL);
 }
 
-static void *next(const char *name) { return dlsym(RTLD_NEXT, name); }
 
-static int real_open(const char *path, int flags) { return ((int (*)(const char *, int, ...))next("open"))(path, flags, 0); }
+static int real_open(const char *path, int flags) { return ((int (*)(const char *, int, ...))real[R_OPEN])(path, flags, 0); }
 
 /* One line to the events FIFO, never blocking. */
 static void report(const char *line)
@@ -105,97 +120,97 @@ static void store_read(const char *path)
 int stat(const char *path, struct stat *st)
 {
     store_read(path);
-    return ((int (*)(const char *, struct stat *))next("stat"))(path, st);
+    return ((int (*)(const char *, struct stat *))real[R_STAT])(path, st);
 }
 
 DIR *opendir(const char *path)
 {
     store_read(path);
-    return ((DIR * (*)(const char *)) next("opendir"))(path);
+    return ((DIR * (*)(const char *)) real[R_OPENDIR])(path);
 }
 
 FILE *fopen(const char *path, const char *mode)
 {
     store_read(path);
-    return ((FILE * (*)(const char *, const char *)) next("fopen"))(path, mode);
+    return ((FILE * (*)(const char *, const char *)) real[R_FOPEN])(path, mode);
 }
 
 int mkdir(const char *path, mode_t mode)
 {
     change();
-    return ((int (*)(const char *, mode_t))next("mkdir"))(path, mode);
+    return ((int (*)(const char *, mode_t))real[R_MKDIR])(path, mode);
 }
 
 int mkdirat(int dir, const char *path, mode_t mode)
 {
     change();
-    return ((int (*)(int, const char *, mode_t))next("mkdirat"))(dir, path, mode);
+    return ((int (*)(int, const char *, mode_t))real[R_MKDIRAT])(dir, path, mode);
 }
 
 int rename(const char *from, const char *to)
 {
     change();
-    return ((int (*)(const char *, const char *))next("rename"))(from, to);
+    return ((int (*)(const char *, const char *))real[R_RENAME])(from, to);
 }
 
 int renameat(int fd, const char *from, int tofd, const char *to)
 {
     change();
-    return ((int (*)(int, const char *, int, const char *))next("renameat"))(fd, from, tofd, to);
+    return ((int (*)(int, const char *, int, const char *))real[R_RENAMEAT])(fd, from, tofd, to);
 }
 
 int symlink(const char *target, const char *path)
 {
     change();
-    return ((int (*)(const char *, const char *))next("symlink"))(target, path);
+    return ((int (*)(const char *, const char *))real[R_SYMLINK])(target, path);
 }
 
 int symlinkat(const char *target, int dir, const char *path)
 {
     change();
-    return ((int (*)(const char *, int, const char *))next("symlinkat"))(target, dir, path);
+    return ((int (*)(const char *, int, const char *))real[R_SYMLINKAT])(target, dir, path);
 }
 
 int link(const char *from, const char *to)
 {
     change();
-    return ((int (*)(const char *, const char *))next("link"))(from, to);
+    return ((int (*)(const char *, const char *))real[R_LINK])(from, to);
 }
 
 int linkat(int fd, const char *from, int tofd, const char *to, int flags)
 {
     change();
-    return ((int (*)(int, const char *, int, const char *, int))next("linkat"))(fd, from, tofd, to, flags);
+    return ((int (*)(int, const char *, int, const char *, int))real[R_LINKAT])(fd, from, tofd, to, flags);
 }
 
 int unlink(const char *path)
 {
     change();
-    return ((int (*)(const char *))next("unlink"))(path);
+    return ((int (*)(const char *))real[R_UNLINK])(path);
 }
 
 int unlinkat(int dir, const char *path, int flags)
 {
     change();
-    return ((int (*)(int, const char *, int))next("unlinkat"))(dir, path, flags);
+    return ((int (*)(int, const char *, int))real[R_UNLINKAT])(dir, path, flags);
 }
 
 int rmdir(const char *path)
 {
     change();
-    return ((int (*)(const char *))next("rmdir"))(path);
+    return ((int (*)(const char *))real[R_RMDIR])(path);
 }
 
 int remove(const char *path)
 {
     change();
-    return ((int (*)(const char *))next("remove"))(path);
+    return ((int (*)(const char *))real[R_REMOVE])(path);
 }
 
 int creat(const char *path, mode_t mode)
 {
     change();
-    return ((int (*)(const char *, mode_t))next("creat"))(path, mode);
+    return ((int (*)(const char *, mode_t))real[R_CREAT])(path, mode);
 }
 
 /* The mode argument of open, there only when the flags create a file. */
@@ -214,7 +229,7 @@ int open(const char *path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = open_mode(flags, ap);
     va_end(ap);
-    return ((int (*)(const char *, int, ...))next("open"))(path, flags, mode);
+    return ((int (*)(const char *, int, ...))real[R_OPEN])(path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
@@ -223,7 +238,7 @@ int open64(const char *path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = open_mode(flags, ap);
     va_end(ap);
-    return ((int (*)(const char *, int, ...))next("open64"))(path, flags, mode);
+    return ((int (*)(const char *, int, ...))real[R_OPEN64])(path, flags, mode);
 }
 
 int openat(int dir, const char *path, int flags, ...)
@@ -232,7 +247,7 @@ int openat(int dir, const char *path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = open_mode(flags, ap);
     va_end(ap);
-    return ((int (*)(int, const char *, int, ...))next("openat"))(dir, path, flags, mode);
+    return ((int (*)(int, const char *, int, ...))real[R_OPENAT])(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char *path, int flags, ...)
@@ -241,7 +256,7 @@ int openat64(int dir, const char *path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = open_mode(flags, ap);
     va_end(ap);
-    return ((int (*)(int, const char *, int, ...))next("openat64"))(dir, path, flags, mode);
+    return ((int (*)(int, const char *, int, ...))real[R_OPENAT64])(dir, path, flags, mode);
 }
 
 long syscall(long number, ...)
@@ -259,19 +274,19 @@ long syscall(long number, ...)
             return -1;
         }
     }
-    return ((long (*)(long, ...))next("syscall"))(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return ((long (*)(long, ...))real[R_SYSCALL])(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 int nanosleep(const struct timespec *want, struct timespec *left)
 {
     if (no_sleep && counted())
         return 0;
-    return ((int (*)(const struct timespec *, struct timespec *))next("nanosleep"))(want, left);
+    return ((int (*)(const struct timespec *, struct timespec *))real[R_NANOSLEEP])(want, left);
 }
 
 int flock(int fd, int operation)
 {
-    int rc = ((int (*)(int, int))next("flock"))(fd, operation);
+    int rc = ((int (*)(int, int))real[R_FLOCK])(fd, operation);
     if (rc != 0 && errno == EWOULDBLOCK && counted())
         report("waiting\n");
     return rc;

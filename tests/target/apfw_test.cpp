@@ -1609,8 +1609,7 @@ TEST_P(FwStoreKilledTool, AnUploadKilledWhileAToolRunsLeavesTheOldImage)
     EXPECT_EQ(tree(kStore + kOldDirs[0]), before);
     unlink((kFakeBin + "/" + c.name).c_str());
     ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
-    for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"), kStore + ".upload",
-                                 "/tmp/apimgchk." + std::to_string(child)})
+    for (const std::string &f : leftovers(child))
         EXPECT_FALSE(exists(f)) << f;
 }
 
