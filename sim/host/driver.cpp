@@ -6,6 +6,10 @@
 #include "records.h"
 #include "simhost.h"
 
+// The device models read and answer the library's record through its fields: it must be
+// the host's request, byte for byte.
+static_assert(sizeof(drv_req_t) == simhost::host::kDriverRequestBytes, "drv_req_t is not the host's driver request");
+
 namespace simhost {
 namespace {
 
@@ -71,7 +75,7 @@ extern "C" uint32_t glue_util_ioctl(uint32_t code, drv_req_t *req)
 {
     DriverRequest entry{code, {}, 0};
     if (req != nullptr)
-        memcpy(entry.bytes.data(), req, sizeof *req);
+        memcpy(entry.bytes.data(), req, entry.bytes.size());
     uint32_t rc = E_INVALID;
     if (req != nullptr) {
         rc = injected_fault(code, *req);

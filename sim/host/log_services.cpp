@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+static_assert(sizeof(sal_log_target_t) == simhost::host::kLogTargetBytes, "sal_log_target_t is not the host's log target");
+
 namespace simhost {
 namespace {
 

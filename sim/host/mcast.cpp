@@ -7,6 +7,11 @@
 #include "records.h"
 #include "simhost.h"
 
+static_assert(sizeof(sal_mcast_vlan_t) == simhost::host::kMcastVlanBytes, "sal_mcast_vlan_t is not the host's VLAN record");
+static_assert(sizeof(sal_mcast_router_t) == simhost::host::kMcastRouterBytes, "sal_mcast_router_t is not the host's router record");
+static_assert(sizeof(sys_router_portlist_t) == simhost::host::kRouterPortListBytes,
+              "sys_router_portlist_t is not the host's router port list");
+
 namespace simhost {
 namespace {
 

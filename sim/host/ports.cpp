@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices.h"
+#include "host_records.h"
 #include "records.h"
 #include "simhost.h"
 
@@ -20,13 +21,13 @@ constexpr uint32_t kUplinks = 8;
 
 struct Ports {
     uint32_t count = kDefaultPorts;
-    char names[CUSTOM_MAX_LPORTS][8] = {};
+    char names[host::kMaxLogicalPorts][host::kPortNameBytes] = {};
 };
 
 void name_ports(Ports &p)
 {
     uint32_t access = p.count > kUplinks ? p.count - kUplinks : 0;
-    for (uint32_t i = 0; i < CUSTOM_MAX_LPORTS; ++i) {
+    for (uint32_t i = 0; i < host::kMaxLogicalPorts; ++i) {
         if (i < access)
             snprintf(p.names[i], sizeof p.names[i], "ge%u", i + 1);
         else
@@ -82,7 +83,7 @@ void ports_reset()
 
 void set_port_count(uint32_t n)
 {
-    ports().count = n < CUSTOM_MAX_LPORTS ? n : CUSTOM_MAX_LPORTS;
+    ports().count = n < host::kMaxLogicalPorts ? n : host::kMaxLogicalPorts;
     name_ports(ports());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "custom/host.h"
+#include "host_records.h"
 
 namespace simhost {
 
@@ -84,7 +85,7 @@ StoreRestore store_restore(std::string_view image);
 // ---- Driver channel ----
 struct DriverRequest {
     uint32_t code;
-    std::array<uint8_t, sizeof(drv_req_t)> bytes; // the record as the library sent it
+    std::array<uint8_t, host::kDriverRequestBytes> bytes; // the record as the library sent it
     uint32_t result;
     const drv_req_t &req() const { return *reinterpret_cast<const drv_req_t *>(bytes.data()); }
 };

@@ -1,9 +1,27 @@
-// Configuration store: records 25, 33 and 34 with factory contents, access log and faults.
+// Configuration store: the host's records with factory contents, access log and faults.
+// Each record has the size the host gives it (host_records.h), and a guard after it that
+// a write past its end changes: the next open or close of the record then stops the host
+// with a message, as such a write would wreck the switch's host. An AddressSanitizer build
+// poisons the guard instead, so that a read past the end is caught where it happens too.
+#include <array>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "custom/cfg.h"
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMHOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMHOST_ASAN 1
+#endif
+#endif
+#ifdef SIMHOST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "host_records.h"
 #include "records.h"
 #include "simhost.h"
 
@@ -11,7 +29,7 @@ namespace simhost {
 namespace {
 
 struct Record {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes; // the record, then its guard
     uint32_t failOpen = 0;
     uint32_t failClose = 0;
     int openCount = 0;
@@ -35,31 +53,72 @@ Store &store()
 
 size_t record_size(uint32_t id)
 {
-    switch (id) {
-    case CFG_ID_CUSTOM: return sizeof(cfg_custom_record_t);
-    case CFG_ID_POE: return sizeof(cfg_poe_record_t);
-    case CFG_ID_MOTD: return sizeof(cfg_motd_record_t);
-    default: return 0;
-    }
+    for (const host::StoreRecord &r : host::kStoreRecords)
+        if (r.id == id)
+            return r.bytes;
+    return 0;
+}
+
+constexpr size_t kGuardBytes = 64;
+constexpr uint8_t kGuardByte = 0xA5;
+
+#ifdef SIMHOST_ASAN
+// AddressSanitizer reports any access of the poisoned guard where it happens.
+void arm_guard(uint8_t *guard) { ASAN_POISON_MEMORY_REGION(guard, kGuardBytes); }
+bool guard_intact(const uint8_t *) { return true; }
+#else
+void arm_guard(uint8_t *guard) { memset(guard, kGuardByte, kGuardBytes); }
+
+bool guard_intact(const uint8_t *guard)
+{
+    for (size_t i = 0; i < kGuardBytes; ++i)
+        if (guard[i] != kGuardByte)
+            return false;
+    return true;
+}
+#endif
+
+// Stops the host when the library wrote past the end of a record of the store.
+void check_guard(uint32_t id, const std::vector<uint8_t> &bytes)
+{
+    const size_t size = record_size(id);
+    if (bytes.size() != size + kGuardBytes || guard_intact(bytes.data() + size))
+        return;
+    fprintf(stderr, "simhost: the library wrote past the end of configuration record %u (%s, %zu bytes)\n", id,
+            store_record_name(id), size);
+    abort();
 }
 
 // Record 33 holds the running-configuration defaults on ports 0-47; the others are zero.
 void fill_factory(uint32_t id, std::vector<uint8_t> &bytes)
 {
-    bytes.assign(record_size(id), 0);
-    if (id != CFG_ID_POE)
+    bytes = std::vector<uint8_t>(record_size(id) + kGuardBytes, 0); // a fresh block: the old guard may be poisoned
+    arm_guard(bytes.data() + record_size(id));
+    if (id != host::kPoeRecord)
         return;
-    auto *poe = reinterpret_cast<cfg_poe_record_t *>(bytes.data());
-    poe->powerBudget = POE_DEFAULT_BUDGET;
-    for (uint32_t p = 0; p < CUSTOM_POE_PORTS; ++p) {
-        poe->classMode[p] = POE_DEFAULT_CLASS_MODE;
-        poe->adminState[p] = POE_DEFAULT_ADMIN_STATE;
-        poe->priority[p] = POE_DEFAULT_PRIORITY;
-        poe->powerLimit[p] = POE_DEFAULT_LIMIT;
+    host::PoeRecord poe{};
+    poe.powerBudget = host::kFactoryBudget;
+    for (uint32_t p = 0; p < host::kPoePorts; ++p) {
+        poe.classMode[p] = host::kFactoryClassMode;
+        poe.adminState[p] = host::kFactoryAdminState;
+        poe.priority[p] = host::kFactoryPriority;
+        poe.powerLimit[p] = host::kFactoryLimit;
     }
+    memcpy(bytes.data(), &poe, sizeof poe);
 }
 
-constexpr uint32_t kRecordIds[] = {CFG_ID_CUSTOM, CFG_ID_POE, CFG_ID_MOTD};
+// The ids of the store's records, in the order of the host's table.
+constexpr size_t kRecordCount = std::size(host::kStoreRecords);
+
+constexpr std::array<uint32_t, kRecordCount> record_ids()
+{
+    std::array<uint32_t, kRecordCount> ids{};
+    for (size_t i = 0; i < kRecordCount; ++i)
+        ids[i] = host::kStoreRecords[i].id;
+    return ids;
+}
+
+constexpr std::array<uint32_t, kRecordCount> kRecordIds = record_ids();
 
 Store factory_store()
 {
@@ -249,9 +308,9 @@ std::string store_image()
     append(out, h);
     for (uint32_t id : kRecordIds) {
         const std::vector<uint8_t> &bytes = store().records[id].bytes;
-        uint32_t size = static_cast<uint32_t>(bytes.size());
+        uint32_t size = static_cast<uint32_t>(record_size(id));
         append(out, RecordHeader{id, size, record_crc(id, size, bytes.data())});
-        out.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        out.append(reinterpret_cast<const char *>(bytes.data()), size);
     }
     return out;
 }
@@ -273,7 +332,7 @@ StoreRestore store_restore(std::string_view image)
         std::vector<uint8_t> &bytes = store().records[id].bytes;
         auto it = found.find(id);
         if (it != found.end() && known(id, it->second)) {
-            memcpy(bytes.data(), it->second.data(), bytes.size());
+            memcpy(bytes.data(), it->second.data(), record_size(id));
         } else {
             fill_factory(id, bytes);
             r.reset.push_back(id);
@@ -288,12 +347,10 @@ StoreRestore store_restore(std::string_view image)
 
 const char *store_record_name(uint32_t id)
 {
-    switch (id) {
-    case CFG_ID_CUSTOM: return "example feature";
-    case CFG_ID_POE: return "PoE";
-    case CFG_ID_MOTD: return "banner";
-    default: return "unknown";
-    }
+    for (const host::StoreRecord &r : host::kStoreRecords)
+        if (r.id == id)
+            return r.name;
+    return "unknown";
 }
 
 } // namespace simhost
@@ -309,6 +366,8 @@ extern "C" uint32_t cfg_open(uint32_t id, void **record)
         rc = it->second.failOpen;
     if (rc == 0 && record == nullptr)
         rc = E_INVALID;
+    if (it != s.records.end())
+        check_guard(id, it->second.bytes);
     if (rc == 0) {
         *record = it->second.bytes.data();
         if (++it->second.openCount > 1)
@@ -324,6 +383,7 @@ extern "C" uint32_t cfg_close(uint32_t id)
     auto it = s.records.find(id);
     uint32_t rc = E_STORE;
     if (it != s.records.end()) {
+        check_guard(id, it->second.bytes);
         if (it->second.openCount-- <= 0)
             s.unbalanced = true;
         rc = it->second.failClose;

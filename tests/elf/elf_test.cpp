@@ -1,8 +1,10 @@
 // libcustom.so as a file: exactly the expected exports, only the C library at run time,
-// loadable by a small C library,
-// no static constructors, and its tables read-only once relocated.
+// loadable by a small C library, no static constructors, its tables read-only once
+// relocated, and the exported interface of 1.0.0 kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <dlfcn.h>
@@ -10,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "custom/cmd.h"
@@ -28,6 +31,27 @@ std::string run(const std::string &command)
         text.append(buf, n);
     pclose(p);
     return text;
+}
+
+struct Outcome {
+    int status; // the exit status, -1 when the command did not end by itself
+    std::string output;
+};
+
+// Runs a command through the shell, its standard error with its output.
+Outcome run_status(const std::string &command)
+{
+    Outcome o{-1, ""};
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return o;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        o.output.append(buf, n);
+    int status = pclose(p);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
 }
 
 std::set<std::string> read_list(const char *path)
@@ -239,6 +263,111 @@ TEST(LibraryTables, ReadOnlyAfterRelocation)
         EXPECT_TRUE(found);
     }
     dlclose(lib);
+}
+
+// ---- the exported interface against 1.0.0 ----
+
+// abidiff's verdict on a library against a baseline: a change to anything the baseline
+// holds (a removed or changed function, variable or type) makes it incompatible; added
+// functions and variables do not, and the report lists them.
+struct Verdict {
+    bool compatible;
+    std::string report;
+};
+
+bool starts_with(const std::string &text, const char *start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// A table declared without a bound (`cmdCustomSetTbl[]`) ends in an entry that marks its
+// end, and the host reads it up to there: a table that grew changes nothing the host relies
+// on. abidiff reports that as the one line "size of symbol changed" under the table; any
+// other line of a change report is a change.
+bool only_tables_grew(const std::string &report)
+{
+    std::istringstream in(report);
+    bool table = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (text.empty() || text.find("changes summary:") != std::string::npos || starts_with(text, "1 Changed variable") ||
+            (isdigit(static_cast<unsigned char>(text[0])) != 0 && text.find(" Changed variables:") != std::string::npos))
+            continue;
+        if (starts_with(text, "[C] ")) {
+            table = text.find("[]' was changed at ") != std::string::npos;
+            if (table)
+                continue;
+        }
+        if (!table || !starts_with(text, "size of symbol changed from "))
+            return false;
+    }
+    return true;
+}
+
+Verdict compare_interface(const std::string &baseline, const std::string &lib)
+{
+    const std::string files = " '" + baseline + "' '" + lib + "'";
+    Outcome changes = run_status(ABIDIFF " --no-added-syms" + files);
+    const int kAbiChange = 4; // abidiff's status for a change that it finds no worse
+    if (changes.status != 0 && !(changes.status == kAbiChange && only_tables_grew(changes.output)))
+        return {false, changes.output};
+    return {true, run_status(ABIDIFF + files).output};
+}
+
+bool has_debug_info(const std::string &lib)
+{
+    return run(READELF " -S -W '" + lib + "'").find(".debug_info") != std::string::npos;
+}
+
+// Why the interface cannot be compared here, or "". The baselines are the debug information
+// of GCC builds, which describe a table as declared, without its length; clang describes
+// the same interface in other words.
+std::string why_not_compared()
+{
+    if (ABIDW[0] == '\0' || ABIDIFF[0] == '\0')
+        return "abidw or abidiff not found (Debian's abigail-tools)";
+    if (!ABI_GNU)
+        return "the baselines describe GCC builds";
+    if (ABI_BASELINE[0] == '\0')
+        return "no baseline for this target in tests/elf/abi (abigail reads no function of a MIPS16e build)";
+    return "";
+}
+
+TEST(LibraryInterface, KeepsWhatVersion100Exported)
+{
+    if (std::string why = why_not_compared(); !why.empty())
+        GTEST_SKIP() << why;
+    if (!has_debug_info(LIBCUSTOM))
+        GTEST_SKIP() << "the library has no debug information (a build type without -g)";
+    Verdict v = compare_interface(ABI_BASELINE, LIBCUSTOM);
+    EXPECT_TRUE(v.compatible) << "an incompatible change to the interface of 1.0.0:\n" << v.report;
+    if (v.compatible && !v.report.empty())
+        printf("Beside the interface of 1.0.0:\n%s", v.report.c_str());
+}
+
+// The check on one small interface: a baseline written by abidw, then the same interface
+// with an export added, a table grown, a record grown and an argument added.
+TEST(LibraryInterface, CheckPassesAdditionsAndSeesAChangedRecordOrSignature)
+{
+    if (std::string why = why_not_compared(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string baseline = "interface_fixture.abi";
+    ASSERT_EQ(run_status(ABIDW " --exported-interfaces-only --out-file " + baseline + " '" FIXTURE_INTERFACE "'").status, 0);
+    EXPECT_TRUE(compare_interface(baseline, FIXTURE_INTERFACE).compatible);
+    Verdict added = compare_interface(baseline, FIXTURE_INTERFACE_EXPORT_ADDED);
+    EXPECT_TRUE(added.compatible) << added.report;
+    EXPECT_NE(added.report.find("fixture_added"), std::string::npos) << added.report;
+    Verdict longer = compare_interface(baseline, FIXTURE_INTERFACE_TABLE_GROWN);
+    EXPECT_TRUE(longer.compatible) << longer.report;
+    EXPECT_NE(longer.report.find("fixture_table"), std::string::npos) << longer.report;
+    Verdict grown = compare_interface(baseline, FIXTURE_INTERFACE_RECORD_GROWN);
+    EXPECT_FALSE(grown.compatible);
+    EXPECT_NE(grown.report.find("fixture_record"), std::string::npos) << grown.report;
+    EXPECT_NE(grown.report.find("fixture_table"), std::string::npos) << grown.report;
+    Verdict argument = compare_interface(baseline, FIXTURE_INTERFACE_ARGUMENT_ADDED);
+    EXPECT_FALSE(argument.compatible);
+    EXPECT_NE(argument.report.find("fixture_record_get"), std::string::npos) << argument.report;
+    remove(baseline.c_str());
 }
 
 } // namespace

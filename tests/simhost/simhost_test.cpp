@@ -1,4 +1,5 @@
 // The simulated host's own recording and fault injection, which every other suite relies on.
+#include "cases.h"
 #include "fixture.h"
 
 namespace {
@@ -40,6 +41,48 @@ TEST_F(SimHost, StoreFaultsAndBalance)
     EXPECT_FALSE(simhost::store_balanced()); // closed without an open
     EXPECT_NE(cfg_open(99, &rec), 0u);       // no such record
 }
+
+// Each record of the store has the host's size, whatever the library's headers say: the
+// library may write up to its last byte, and a write past it stops the host at the close
+// (under AddressSanitizer at the write itself).
+struct HostRecord {
+    const char *name;
+    uint32_t id;
+    size_t bytes;
+};
+
+const HostRecord kHostRecords[] = {
+    {"example feature", CFG_ID_CUSTOM, 4 + 4 * 96}, // a flag, then one word for each of 96 ports at most
+    {"PoE", CFG_ID_POE, 900},
+    {"banner", CFG_ID_MOTD, 256},
+};
+
+class StoreRecord : public ::testing::TestWithParam<HostRecord> {
+protected:
+    void SetUp() override { simhost::reset(); }
+
+    // Opens the record, sets one byte at `offset` and closes it again.
+    static uint32_t write_at(size_t offset)
+    {
+        void *rec = nullptr;
+        uint32_t rc = cfg_open(GetParam().id, &rec);
+        if (rc != 0)
+            return rc;
+        static_cast<volatile uint8_t *>(rec)[offset] = 0x5A;
+        return cfg_close(GetParam().id);
+    }
+};
+
+TEST_P(StoreRecord, HasTheHostsSizeAndAWritePastItStopsTheHost)
+{
+    const HostRecord &r = GetParam();
+    EXPECT_EQ(simhost::store_record_size(r.id), r.bytes);
+    EXPECT_EQ(write_at(r.bytes - 1), 0u);
+    EXPECT_TRUE(simhost::store_balanced());
+    EXPECT_DEATH(write_at(r.bytes), "past the end of configuration record " + std::to_string(r.id) + "|use-after-poison");
+}
+
+INSTANTIATE_TEST_SUITE_P(, StoreRecord, ::testing::ValuesIn(kHostRecords), RowName());
 
 TEST_F(SimHost, FactoryPoeRecordHoldsTheDefaults)
 {
@@ -105,10 +148,11 @@ TEST_F(SimHost, PortNamesFitEightBytes)
     EXPECT_STREQ(name, "ge1");
     ASSERT_EQ(sys_port_lPort2uStr(48, 0, name), 0u);
     EXPECT_STREQ(name, "xe1");
-    simhost::set_port_count(256);
-    ASSERT_EQ(sys_port_lPort2uStr(247, 0, name), 0u);
-    EXPECT_STREQ(name, "ge248");
-    EXPECT_NE(sys_port_lPort2uStr(256, 0, name), 0u);
+    simhost::set_port_count(256); // the host has 96 logical ports at most
+    EXPECT_EQ(sys_logic_port_num_ret(), 96u);
+    ASSERT_EQ(sys_port_lPort2uStr(87, 0, name), 0u);
+    EXPECT_STREQ(name, "ge88");
+    EXPECT_NE(sys_port_lPort2uStr(96, 0, name), 0u);
 }
 
 } // namespace

@@ -31,45 +31,63 @@ std::string record(uint32_t id, const std::string &bytes, uint32_t size)
 
 constexpr size_t kHeader = 16;
 constexpr size_t kRecordHead = 12;
-const size_t kCustom = sizeof(cfg_custom_record_t);
-const size_t kPoe = sizeof(cfg_poe_record_t);
+const size_t kPoe = simhost::store_record_size(CFG_ID_POE);
 
-// Where each record's header begins in an intact image (records in id order).
+// Every record of the host's store, in the order of the image.
+std::vector<uint32_t> all_records()
+{
+    std::vector<uint32_t> ids;
+    for (const simhost::host::StoreRecord &r : simhost::host::kStoreRecords)
+        ids.push_back(r.id);
+    return ids;
+}
+
+const std::vector<uint32_t> kAll = all_records();
+
+// Where a record's header begins in an intact image; the image's size for no record.
 size_t at(uint32_t id)
 {
     size_t pos = kHeader;
-    if (id > CFG_ID_CUSTOM)
-        pos += kRecordHead + kCustom;
-    if (id > CFG_ID_POE)
-        pos += kRecordHead + kPoe;
+    for (const simhost::host::StoreRecord &r : simhost::host::kStoreRecords) {
+        if (r.id == id)
+            break;
+        pos += kRecordHead + r.bytes;
+    }
     return pos;
+}
+
+// The record after one in the image, 0 after the last.
+uint32_t next_record(uint32_t id)
+{
+    for (size_t i = 0; i + 1 < kAll.size(); ++i)
+        if (kAll[i] == id)
+            return kAll[i + 1];
+    return 0;
 }
 
 void put32(std::string &image, size_t pos, uint32_t value) { memcpy(image.data() + pos, &value, 4); }
 
 class StoreImage : public HostTest {
 protected:
-    // Every record holds a setting away from its factory contents.
+    // Every record holds a mark away from its factory contents: its first byte.
+    static constexpr uint8_t kMark = 0x5A;
+
     void SetUp() override
     {
         HostTest::SetUp();
-        simhost::record<cfg_custom_record_t>(CFG_ID_CUSTOM).enableExample = 1;
-        simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget = 3000;
-        strcpy(simhost::record<cfg_motd_record_t>(CFG_ID_MOTD).motd, "kept");
+        for (uint32_t id : kAll)
+            *static_cast<uint8_t *>(simhost::store_record(id)) = kMark;
         image_ = simhost::store_image();
         simhost::reset();
     }
 
-    // The records that came back with their settings.
+    // The records that came back with their marks.
     std::vector<uint32_t> kept()
     {
         std::vector<uint32_t> ids;
-        if (simhost::record<cfg_custom_record_t>(CFG_ID_CUSTOM).enableExample == 1)
-            ids.push_back(CFG_ID_CUSTOM);
-        if (simhost::record<cfg_poe_record_t>(CFG_ID_POE).powerBudget == 3000)
-            ids.push_back(CFG_ID_POE);
-        if (strcmp(simhost::record<cfg_motd_record_t>(CFG_ID_MOTD).motd, "kept") == 0)
-            ids.push_back(CFG_ID_MOTD);
+        for (uint32_t id : kAll)
+            if (*static_cast<const uint8_t *>(simhost::store_record(id)) == kMark)
+                ids.push_back(id);
         return ids;
     }
 
@@ -78,12 +96,12 @@ protected:
 
 TEST_F(StoreImage, RoundTripKeepsEveryRecord)
 {
-    EXPECT_EQ(image_.size(), kHeader + 3 * kRecordHead + kCustom + kPoe + sizeof(cfg_motd_record_t));
+    EXPECT_EQ(image_.size(), at(0));
     EXPECT_EQ(image_.compare(0, 8, "swstore\n"), 0);
     simhost::StoreRestore r = simhost::store_restore(image_);
     EXPECT_FALSE(r.damaged);
     EXPECT_TRUE(r.reset.empty());
-    EXPECT_EQ(kept(), (std::vector<uint32_t>{CFG_ID_CUSTOM, CFG_ID_POE, CFG_ID_MOTD}));
+    EXPECT_EQ(kept(), kAll);
 }
 
 // A record reset to factory contents is reset, not left as it was before the restore.
@@ -101,10 +119,8 @@ struct Damage {
     std::vector<uint32_t> dropped;
 };
 
-const std::vector<uint32_t> kAll = {CFG_ID_CUSTOM, CFG_ID_POE, CFG_ID_MOTD};
-
 const Damage kDamage[] = {
-    {"cut within the last record", [](std::string i) { return i.substr(0, i.size() - 10); }, {CFG_ID_MOTD}, {}},
+    {"cut within the last record", [](std::string i) { return i.substr(0, i.size() - 10); }, {kAll.back()}, {}},
     {"cut within the header", [](std::string i) { return i.substr(0, 10); }, kAll, {}},
     {"empty", [](std::string) { return std::string(); }, kAll, {}},
     {"padded", [](std::string i) { return i + std::string(100, '\0'); }, {}, {}},
@@ -116,7 +132,7 @@ const Damage kDamage[] = {
      [](std::string i) {
          std::string poe = i.substr(at(CFG_ID_POE) + kRecordHead, kPoe) + "more";
          return i.substr(0, at(CFG_ID_POE)) + record(CFG_ID_POE, poe, static_cast<uint32_t>(poe.size())) +
-                i.substr(at(CFG_ID_MOTD));
+                i.substr(at(next_record(CFG_ID_POE)));
      },
      {CFG_ID_POE}, {}},
     {"a flipped bit in a record", [](std::string i) { i[at(CFG_ID_CUSTOM) + kRecordHead] ^= 0x10; return i; },
