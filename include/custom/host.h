@@ -17,6 +17,10 @@
  *   waits for the controller (CUSTOM_APC_START_WAIT, CUSTOM_APC_STOP_WAIT seconds).
  * - The controller's functions and the certificate check name their scratch files by
  *   process id: one thread at a time calls them.
+ * - Any thread may upload firmware or list the store at any time: uploads take turns under
+ *   a flock on /tmp/apfw.lock (one waits up to CUSTOM_APFW_LOCK_WAIT seconds for another),
+ *   and their scratch files are named by thread id. A child the host forks during an upload
+ *   and that does not exec holds that lock with it until it ends.
  * - /proc is mounted: a pid file's process is signalled only when /proc shows that it
  *   started before the file was last written.
  */

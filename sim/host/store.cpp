@@ -243,9 +243,24 @@ bool record_at(std::string_view image, size_t pos, uint32_t *id, std::string_vie
     return true;
 }
 
-bool known(uint32_t id, std::string_view bytes)
+// Builds that sized record 25 from the library's header wrote it with room for 256 ports.
+// No port beyond the host's ever existed, so the bytes past the host's size are zero.
+constexpr size_t kFormerExampleBytes = 4 + 4 * 256;
+
+// Fits a record of the file to the host's size: false when it is of another size, but for
+// the example record's former size with nothing set past the host's.
+bool fit(uint32_t id, std::string_view *bytes)
 {
-    return record_size(id) != 0 && bytes.size() == record_size(id);
+    const size_t size = record_size(id);
+    if (size == 0)
+        return false;
+    if (bytes->size() == size)
+        return true;
+    if (id != host::kExampleRecord || bytes->size() != kFormerExampleBytes ||
+        bytes->find_first_not_of('\0', size) != std::string_view::npos)
+        return false;
+    *bytes = bytes->substr(0, size);
+    return true;
 }
 
 // Exactly what store_image writes: the header, the records it counts, nothing after them.
@@ -258,7 +273,7 @@ bool read_exact(std::string_view image, Found &found)
     for (uint32_t n = 0; n < h.records; ++n) {
         uint32_t id = 0;
         std::string_view bytes;
-        if (!record_at(image, pos, &id, &bytes, &pos) || !known(id, bytes) || !found.emplace(id, bytes).second)
+        if (!record_at(image, pos, &id, &bytes, &pos) || !fit(id, &bytes) || !found.emplace(id, bytes).second)
             return false;
     }
     return pos == image.size();
@@ -271,9 +286,12 @@ bool read_legacy(std::string_view image, Found &found)
     uint32_t head[2];
     while (take(image, pos, &head)) {
         pos += sizeof head;
-        if (record_size(head[0]) != head[1] || head[1] > image.size() - pos)
+        if (head[1] > image.size() - pos)
             return false;
-        found.emplace(head[0], image.substr(pos, head[1]));
+        std::string_view bytes = image.substr(pos, head[1]);
+        if (!fit(head[0], &bytes))
+            return false;
+        found.emplace(head[0], bytes);
         pos += head[1];
     }
     return pos == image.size() && !found.empty();
@@ -331,8 +349,9 @@ StoreRestore store_restore(std::string_view image)
     for (uint32_t id : kRecordIds) {
         std::vector<uint8_t> &bytes = store().records[id].bytes;
         auto it = found.find(id);
-        if (it != found.end() && known(id, it->second)) {
-            memcpy(bytes.data(), it->second.data(), record_size(id));
+        std::string_view kept = it != found.end() ? it->second : std::string_view();
+        if (it != found.end() && fit(id, &kept)) {
+            memcpy(bytes.data(), kept.data(), record_size(id));
         } else {
             fill_factory(id, bytes);
             r.reset.push_back(id);

@@ -2,20 +2,26 @@
 // of the store and the upgrade count. Tools run with argument lists, never through a shell;
 // the uploaded file is streamed by them and never read into memory here.
 //
-// An accepted upload is built complete in the staging directory /tmp/apfw/.upload (the
-// listing skips dot names) and only then swapped for the store's entries, so that a failure
-// or a kill at any point leaves the old image or the complete new one listed. A refused or
-// failed upload says why in one line on standard error, beside the tools' own messages.
+// Uploads take turns: each holds the store's lock, a flock on /tmp/apfw.lock, from its
+// start to its end, across threads and processes. An accepted upload builds the whole next
+// store in /tmp/apfw.new and exchanges it with /tmp/apfw in one rename, so that the listing
+// and the controller see the old image or the complete new one at every instant; the old
+// store is removed after. What a killed upload left is undone by the next call of the store
+// (recover). A refused or failed upload says why in one line on standard error, beside the
+// tools' own messages.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "custom/sal.h"
@@ -26,29 +32,33 @@
 #ifndef CUSTOM_APFW_UNPACK_MARGIN
 #error "CUSTOM_APFW_UNPACK_MARGIN must be set by the build"
 #endif
+#ifndef CUSTOM_APFW_LOCK_WAIT
+#error "CUSTOM_APFW_LOCK_WAIT must be set by the build"
+#endif
 
 namespace {
 
 using custom::apfw::Header;
 using custom::apfw::Parts;
 using custom::files::copy_field;
+using custom::files::exists;
 using custom::files::format;
 using custom::files::is_real_dir;
 using custom::files::join;
 using custom::files::Path;
 using custom::files::PATH_LEN;
 using custom::files::remove_tree;
+using custom::files::thread_name;
 using custom::shell::close_scratch;
 using custom::shell::run_args;
 using custom::shell::run_to_scratch;
 
 constexpr const char STORE[] = "/tmp/apfw/";
 constexpr const char STORE_DIR[] = "/tmp/apfw";
-constexpr const char STAGE_NAME[] = ".upload";
-constexpr const char STAGE[] = "/tmp/apfw/.upload";
-constexpr const char STAGE_PREFIX[] = "/tmp/apfw/.upload/";
-constexpr const char OLD_NAME[] = ".old";
-constexpr const char OLD[] = "/tmp/apfw/.upload/.old"; // the old entries during the swap
+constexpr const char NEXT[] = "/tmp/apfw.new"; // the next store, built whole before the swap
+constexpr const char NEXT_PREFIX[] = "/tmp/apfw.new/";
+constexpr const char PARKED[] = "/tmp/apfw.old"; // the old store during a swap by two renames
+constexpr const char LOCK[] = "/tmp/apfw.lock";
 constexpr const char UNTAR[] = "/tmp/apfw_untar";
 constexpr const char MD5_SCRATCH[] = "/tmp/apfw_md5";
 constexpr const char CHECK_PREFIX[] = "/tmp/apimgchk.";
@@ -56,6 +66,7 @@ constexpr const char UPG_PREFIX[] = "/tmp/ap_upg_num.";
 constexpr const char TMP[] = "/tmp/";
 constexpr const char FILING[] = "cannot file the image: ";
 constexpr const char REFUSED[] = "archive refused: ";
+constexpr const char LOCKING[] = "cannot lock the store: ";
 
 constexpr uint32_t REJECTED = static_cast<uint32_t>(CUSTOM_E_FAIL);
 constexpr size_t PIECE = 256;    // tool output is read in pieces of 255 characters
@@ -64,6 +75,11 @@ constexpr size_t LINE = 1024;    // a longer line of tar's listing refuses the a
 constexpr size_t DIGEST_LEN = 32;
 // Room in /tmp that unpacking an archive for its check must leave to the rest of the system.
 constexpr uint64_t UNPACK_MARGIN = uint64_t{CUSTOM_APFW_UNPACK_MARGIN} * 1024;
+// An upload waits for the one before it in steps of 100 ms, up to CUSTOM_APFW_LOCK_WAIT s.
+constexpr unsigned LOCK_TRIES = CUSTOM_APFW_LOCK_WAIT * 10;
+constexpr timespec LOCK_STEP = {0, 100 * 1000 * 1000};
+constexpr unsigned EXCHANGE = 1u << 1; // RENAME_EXCHANGE of renameat2
+constexpr int LIST_READS = 3;         // a listing read again while uploads swap the store
 
 using Digest = char[DIGEST_LEN + 1];
 
@@ -102,7 +118,10 @@ bool first_line(FILE *errors, char (&line)[PIECE])
     return lseek(fileno(errors), 0, SEEK_SET) != 0 || fgets(line, sizeof line, errors) != nullptr;
 }
 
-// A check scratch file ("apimgchk." and a process id) of a process that no longer exists.
+// ---- the lock and recovery ----
+
+// A check scratch file ("apimgchk." and a thread id, which kill() takes for its process) of
+// a process that no longer exists.
 bool stale_scratch(const char *name)
 {
     const char *prefix = CHECK_PREFIX + sizeof TMP - 1;
@@ -114,14 +133,8 @@ bool stale_scratch(const char *name)
     return end != name + n && *end == '\0' && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// What an upload killed on its way may have left: the fixed scratch names, the staging
-// directory and the check scratch files of processes that are gone.
-void clear_leftovers()
+void remove_stale_scratch()
 {
-    remove_tree(UNTAR);
-    unlink(MD5_SCRATCH);
-    if (is_real_dir(STORE_DIR))
-        remove_tree(STAGE);
     DIR *d = opendir(TMP);
     if (d == nullptr)
         return;
@@ -133,143 +146,93 @@ void clear_leftovers()
     closedir(d);
 }
 
-// prefix + "part1-part2-part3-part4-part5" for the given first part.
-bool dir_name(Path out, const char *prefix, std::string_view part1, const Parts &p)
+// Puts a store back in place of one parked for a swap by two renames: the next store, which
+// is complete once the old one is parked, or, should it not go in, the parked old one.
+bool unpark()
 {
-    return format(out, PATH_LEN, "%s%.*s-%.*s-%.*s-%.*s-%.*s", prefix, len(part1), part1.data(), len(p.part2),
-                  p.part2.data(), len(p.part3), p.part3.data(), len(p.part4), p.part4.data(), len(p.part5),
-                  p.part5.data());
+    if (rename(NEXT, STORE_DIR) == 0)
+        return true;
+    rename(PARKED, STORE_DIR);
+    return false;
 }
 
-// md5sum's digest of path. 487 when its output file cannot be made.
-uint32_t digest_of(const char *path, Digest digest)
+// A swap by two renames cut, or failed, between them: the store is missing.
+bool parked_out() { return !exists(STORE_DIR) && exists(PARKED); }
+
+// Removes the next store and the parked old one after a swap, a failure or a kill; never
+// while the store is missing and an old one is parked, when they hold the only image.
+void remove_spares()
 {
-    const char *argv[] = {"md5sum", path, nullptr};
-    int status = -1;
-    FILE *f = run_to_scratch(argv, MD5_SCRATCH, &status);
-    if (f == nullptr)
-        return CUSTOM_E_FILE_OPEN;
-    char piece[PIECE];
-    std::string_view d;
-    if (fgets(piece, sizeof piece, f) != nullptr && status == 0)
-        d = custom::apfw::md5sum_digest(piece);
-    copy_field(digest, DIGEST_LEN + 1, d);
-    close_scratch(f, MD5_SCRATCH);
-    if (d.empty())
-        return refuse("md5sum failed: ", path);
-    return CUSTOM_OK;
+    if (parked_out())
+        return;
+    remove_tree(NEXT);
+    remove_tree(PARKED);
 }
 
-// Moves the upload to path; from another file system mv copies it and says why it could not.
-uint32_t move_upload(const char *upload, const char *path)
+// Undoes what a killed upload left; called with the store's lock held. The store stays as it
+// is, the old image or the complete new one, unless a swap by two renames was cut between
+// them. Then the spare stores, the unpacked copy, md5sum's output and the check files of
+// processes that are gone.
+void recover()
 {
-    if (rename(upload, path) == 0)
-        return CUSTOM_OK;
-    if (errno != EXDEV)
-        return failed(FILING);
-    Path op;
-    const char *src = operand(upload, op);
-    const char *mv[] = {"mv", src, path, nullptr};
-    if (src == nullptr || run_args(mv) != 0)
-        return refuse(FILING, "mv failed");
-    return CUSTOM_OK;
+    if (parked_out())
+        unpark();
+    remove_spares();
+    remove_tree(UNTAR);
+    unlink(MD5_SCRATCH);
+    remove_stale_scratch();
 }
 
-// Stages one directory of the upload, final path dir: the image moved into the first
-// (image still empty; then set to its final path), a link to it in every further one, and
-// ".md5": md5sum's listing of the image under its final path, or text and a line end.
-uint32_t stage_dir(const char *upload, const char *name, const char *dir, const std::string_view *text,
-                   Path image, Digest digest)
+// Takes the lock on fd, waiting for the upload that holds it up to CUSTOM_APFW_LOCK_WAIT
+// seconds; refuses the upload when that one does not end in time.
+bool wait_for_lock(int fd)
 {
-    Path staged, file;
-    if (!format(staged, PATH_LEN, "%s%s", STAGE_PREFIX, dir + sizeof STORE - 1) ||
-        !join(file, staged, name))
-        return REJECTED;
-    if (mkdir(staged, 0755) != 0)
-        return failed(FILING);
-    uint32_t rc = CUSTOM_OK;
-    if (image[0] == '\0') {
-        rc = move_upload(upload, file);
-        if (rc == CUSTOM_OK && text == nullptr)
-            rc = digest_of(file, digest);
-        join(image, dir, name);
-    } else if (symlink(image, file) != 0) {
-        return failed(FILING);
+    for (unsigned tries = 1;; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK) {
+            failed(LOCKING);
+            return false;
+        }
+        if (tries >= LOCK_TRIES) {
+            refuse("store busy: another upload did not end in time");
+            return false;
+        }
+        nanosleep(&LOCK_STEP, nullptr);
     }
-    if (rc != CUSTOM_OK)
-        return rc;
-    char listing[PATH_LEN + DIGEST_LEN + 4];
-    bool ok = text != nullptr ? format(listing, sizeof listing, "%.*s\n", len(*text), text->data())
-                              : format(listing, sizeof listing, "%s  %s/%s\n", digest, dir, name);
-    if (!ok || !join(file, staged, ".md5") || !custom::files::write_new(file, listing)) {
-        failed(FILING);
-        return CUSTOM_E_FILE_OPEN;
-    }
-    return CUSTOM_OK;
 }
 
-// Moves every entry of from, but keep, into to; false at the first that cannot be moved.
-bool move_entries(const char *from, const char *to, const char *keep)
-{
-    DIR *d = opendir(from);
-    int into = open(to, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = d != nullptr && into >= 0;
-    while (const dirent *e = ok ? readdir(d) : nullptr) {
-        const char *n = e->d_name;
-        if (strcmp(n, ".") != 0 && strcmp(n, "..") != 0 && (keep == nullptr || strcmp(n, keep) != 0))
-            ok = renameat(dirfd(d), n, into, n) == 0;
-    }
-    if (into >= 0)
-        close(into);
-    if (d != nullptr)
-        closedir(d);
-    return ok;
-}
+using Format = uint32_t (*)(const char *path, const char *name, sal_apc_ap_fw_info_t *info);
 
-// Puts the staged directories in place of every entry of the store. The old entries wait
-// inside the staging directory until the new ones are in, and go back if they cannot be.
-uint32_t swap_in()
+// Runs an upload under the store's lock, after undoing what a killed one left. The lock
+// file is never removed: a waiter would lock a file that is no longer the lock.
+uint32_t locked(Format save, const char *path, const char *name, sal_apc_ap_fw_info_t *info)
 {
-    if (mkdir(OLD, 0700) != 0)
-        return failed(FILING);
-    bool out = move_entries(STORE_DIR, OLD, STAGE_NAME);
-    if (out && move_entries(STAGE, STORE_DIR, OLD_NAME))
-        return CUSTOM_OK;
-    uint32_t rc = failed(FILING);
-    if (out) // the new ones that went in come out again
-        move_entries(STORE_DIR, STAGE, STAGE_NAME);
-    move_entries(OLD, STORE_DIR, nullptr);
+    int lock = open(LOCK, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return failed(LOCKING);
+    uint32_t rc = REJECTED;
+    if (wait_for_lock(lock)) {
+        recover();
+        rc = save(path, name, info);
+    }
+    close(lock);
     return rc;
 }
 
-// Files the upload once per first part in parts1 (split at sep): built in the staging
-// directory, then swapped in. last gets the directory written last. Any failure leaves the
-// store as it was.
-uint32_t file_upload(const char *upload, const char *name, std::string_view parts1, char sep, const Parts &p,
-                     const std::string_view *text, Path last)
+// Recovery for the listing, when no upload runs (one that runs has recovered already). No
+// lock file: no upload ever ran.
+void recover_if_idle()
 {
-    if (mkdir(STORE_DIR, 0755) != 0 && errno != EEXIST)
-        return failed(FILING);
-    if (!is_real_dir(STORE_DIR)) {
-        errno = ENOTDIR;
-        return failed(FILING);
-    }
-    if (mkdir(STAGE, 0700) != 0)
-        return failed(FILING);
-    Path image = "";
-    Digest digest = "";
-    uint32_t rc = CUSTOM_OK;
-    for (std::string_view t = custom::apfw::next_field(parts1, sep); rc == CUSTOM_OK && !t.empty();
-         t = custom::apfw::next_field(parts1, sep))
-        rc = dir_name(last, STORE, t, p) ? stage_dir(upload, name, last, text, image, digest) : REJECTED;
-    if (rc == CUSTOM_OK)
-        rc = swap_in();
-    remove_tree(STAGE);
-    return rc;
+    int lock = open(LOCK, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0)
+        return;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0)
+        recover();
+    close(lock);
 }
 
 // ---- reading the store ----
-
 
 bool listed(const dirent *e) { return e->d_name[0] != '.'; }
 
@@ -332,18 +295,207 @@ bool list_entry(const char *entry, sal_apc_ap_fw_info_t *r)
     return true;
 }
 
-// Fills the record as the listing reads the store directory dir written last, but for
-// part1, the first target's, and file_name, which stays as it was.
-uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char *dir)
+// ---- filing ----
+
+// What an upload files: the upload, the stored file name and the directory-name parts, the
+// first directory's part1 among them.
+struct Filing {
+    const char *upload;
+    const char *name;
+    Parts parts;
+    std::string_view targets;  // part1 of each directory, "," between
+    bool once;                 // a target list of no name: filed once under the whole list,
+    std::string_view checksum; // with this text and a line end as its ".md5"
+};
+
+// prefix + "part1-part2-part3-part4-part5" for the given first part.
+bool dir_name(Path out, const char *prefix, std::string_view part1, const Parts &p)
 {
+    return format(out, PATH_LEN, "%s%.*s-%.*s-%.*s-%.*s-%.*s", prefix, len(part1), part1.data(), len(p.part2),
+                  p.part2.data(), len(p.part3), p.part3.data(), len(p.part4), p.part4.data(), len(p.part5),
+                  p.part5.data());
+}
+
+// The path in the store of name in the directory that dir (in the next store) stages.
+bool in_store(Path out, const char *dir, const char *name)
+{
+    return format(out, PATH_LEN, "%s%s/%s", STORE, dir + sizeof NEXT_PREFIX - 1, name);
+}
+
+// md5sum's digest of path. 487 when its output file cannot be made.
+uint32_t digest_of(const char *path, Digest digest)
+{
+    const char *argv[] = {"md5sum", path, nullptr};
+    int status = -1;
+    FILE *f = run_to_scratch(argv, MD5_SCRATCH, &status);
+    if (f == nullptr)
+        return CUSTOM_E_FILE_OPEN;
+    char piece[PIECE];
+    std::string_view d;
+    if (fgets(piece, sizeof piece, f) != nullptr && status == 0)
+        d = custom::apfw::md5sum_digest(piece);
+    copy_field(digest, DIGEST_LEN + 1, d);
+    close_scratch(f, MD5_SCRATCH);
+    if (d.empty())
+        return refuse("md5sum failed: ", path);
+    return CUSTOM_OK;
+}
+
+// Moves the upload to path; from another file system mv copies it and says why it could not.
+uint32_t move_upload(const char *upload, const char *path)
+{
+    if (rename(upload, path) == 0)
+        return CUSTOM_OK;
+    if (errno != EXDEV)
+        return failed(FILING);
+    Path op;
+    const char *src = operand(upload, op);
+    const char *mv[] = {"mv", src, path, nullptr};
+    if (src == nullptr || run_args(mv) != 0)
+        return refuse(FILING, "mv failed");
+    return CUSTOM_OK;
+}
+
+// part1's directory in the next store, made empty; dir gets its path.
+uint32_t make_dir(Path dir, const Filing &f, std::string_view part1)
+{
+    if (!dir_name(dir, NEXT_PREFIX, part1, f.parts))
+        return REJECTED;
+    if (mkdir(dir, 0755) != 0)
+        return failed(FILING);
+    return CUSTOM_OK;
+}
+
+// dir's ".md5": md5sum's line for its image under the image's path in the store, or, for a
+// list of no target, the header's checksum text. 487 when it cannot be written.
+uint32_t write_md5(const char *dir, const Filing &f, const Digest digest)
+{
+    Path path; // the image's, then the file's
+    char text[PATH_LEN + DIGEST_LEN + 4];
+    bool made = f.once ? format(text, sizeof text, "%.*s\n", len(f.checksum), f.checksum.data())
+                       : in_store(path, dir, f.name) && format(text, sizeof text, "%s  %s\n", digest, path);
+    if (!made)
+        return REJECTED;
+    if (join(path, dir, ".md5") && custom::files::write_new(path, text))
+        return CUSTOM_OK;
+    failed(FILING);
+    return CUSTOM_E_FILE_OPEN;
+}
+
+// The first directory: the upload moved in, its digest taken, and ".md5"; image gets the
+// image's path in the store.
+uint32_t stage_image(const Filing &f, Digest digest, Path image)
+{
+    Path dir, file;
+    uint32_t rc = make_dir(dir, f, f.parts.part1);
+    if (rc == CUSTOM_OK)
+        rc = join(file, dir, f.name) && in_store(image, dir, f.name) ? move_upload(f.upload, file) : REJECTED;
+    if (rc == CUSTOM_OK && !f.once)
+        rc = digest_of(file, digest);
+    if (rc != CUSTOM_OK)
+        return rc;
+    return write_md5(dir, f, digest);
+}
+
+// A further target's directory: a link to the image by its path in the store, and ".md5".
+uint32_t stage_link(const Filing &f, std::string_view part1, const char *image, const Digest digest)
+{
+    Path dir, file;
+    uint32_t rc = make_dir(dir, f, part1);
+    if (rc != CUSTOM_OK)
+        return rc;
+    if (!join(file, dir, f.name))
+        return REJECTED;
+    if (symlink(image, file) != 0)
+        return failed(FILING);
+    return write_md5(dir, f, digest);
+}
+
+// One directory per target, the image in the first (a list of no target: the one directory).
+uint32_t stage_targets(const Filing &f)
+{
+    Digest digest = "";
+    Path image;
+    uint32_t rc = stage_image(f, digest, image);
+    if (rc != CUSTOM_OK)
+        return rc;
+    std::string_view rest = f.targets;
+    custom::apfw::next_field(rest, ','); // the first, staged with the image
+    for (std::string_view t = custom::apfw::next_field(rest, ','); !t.empty(); t = custom::apfw::next_field(rest, ',')) {
+        rc = stage_link(f, t, image, digest);
+        if (rc != CUSTOM_OK)
+            return rc;
+    }
+    return CUSTOM_OK;
+}
+
+// The store directory, made when missing, and an empty next store beside it.
+uint32_t begin_filing()
+{
+    if (mkdir(STORE_DIR, 0755) != 0 && errno != EEXIST)
+        return failed(FILING);
+    if (!is_real_dir(STORE_DIR)) {
+        errno = ENOTDIR;
+        return failed(FILING);
+    }
+    if (mkdir(NEXT, 0755) != 0)
+        return failed(FILING);
+    return CUSTOM_OK;
+}
+
+// a and b trade places in one step (renameat2 with RENAME_EXCHANGE).
+int exchange(const char *a, const char *b)
+{
+#ifdef SYS_renameat2
+    return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, EXCHANGE));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Puts the next store in place of the store in one step, the old one left at NEXT. A kernel
+// or file system that cannot exchange two directories gets two renames, the old store parked
+// between them: for that moment the store is missing (recover ends what a kill cuts short).
+uint32_t swap_in()
+{
+    if (exchange(NEXT, STORE_DIR) == 0)
+        return CUSTOM_OK;
+    if (errno != ENOSYS && errno != EINVAL)
+        return failed(FILING);
+    if (rename(STORE_DIR, PARKED) != 0 || !unpark())
+        return failed(FILING);
+    return CUSTOM_OK;
+}
+
+// The record as the listing reads the first directory (the same image and digest as every
+// other), but for file_name, which stays as it was.
+uint32_t fill_record(sal_apc_ap_fw_info_t *r, const Filing &f)
+{
+    Path entry;
     char file_name[sizeof r->file_name];
     memcpy(file_name, r->file_name, sizeof file_name);
-    bool listed = list_entry(dir + sizeof STORE - 1, r);
+    bool listed = dir_name(entry, "", f.parts.part1, f.parts) && list_entry(entry, r);
     memcpy(r->file_name, file_name, sizeof file_name);
-    copy_field(r->part1, sizeof r->part1, part1);
     if (!listed)
         return CUSTOM_E_FILE_OPEN;
     return CUSTOM_OK;
+}
+
+// Files the upload: the next store built whole, then swapped in, the old one removed. A
+// failure up to the swap leaves the store as it was. The record, when asked for, from the
+// store.
+uint32_t file_upload(const Filing &f, sal_apc_ap_fw_info_t *info)
+{
+    uint32_t rc = begin_filing();
+    if (rc == CUSTOM_OK)
+        rc = stage_targets(f);
+    if (rc == CUSTOM_OK)
+        rc = swap_in();
+    remove_spares(); // the old store after the swap, or what a failure left
+    if (rc != CUSTOM_OK || info == nullptr)
+        return rc;
+    return fill_record(info, f);
 }
 
 // ---- header format ----
@@ -354,7 +506,7 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
 {
     Path scratch, op;
     const char *src = operand(upload, op);
-    if (src == nullptr || !custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
+    if (src == nullptr || !thread_name(scratch, CHECK_PREFIX))
         return REJECTED;
     const char *argv[] = {"apheader", "-e", src, nullptr};
     FILE *f = run_to_scratch(argv, scratch, nullptr, custom::shell::DISCARD);
@@ -370,13 +522,9 @@ uint32_t fill_record(sal_apc_ap_fw_info_t *r, std::string_view part1, const char
     return CUSTOM_OK;
 }
 
-} // namespace
-
-CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+// The header format, with the store's lock held.
+uint32_t save_header(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
 {
-    if (path == nullptr || name == nullptr)
-        return CUSTOM_E_NULL_PTR;
-    clear_leftovers();
     char line[PIECE];
     uint32_t rc = read_header(path, line);
     if (rc != CUSTOM_OK)
@@ -388,24 +536,33 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, 
     char v3[custom::apfw::PART_MAX + 1], c4[custom::apfw::PART_MAX + 1]; // the parts fit with their letter
     snprintf(v3, sizeof v3, "v%.*s", len(h.parts.part3), h.parts.part3.data());
     snprintf(c4, sizeof c4, "c%.*s", len(h.parts.part4), h.parts.part4.data());
-    Parts p{h.targets, h.parts.part2, v3, c4, h.parts.part5};
-    // A list of only commas is filed once, unsplit, with the header's checksum text.
-    bool unsplit = custom::apfw::no_targets(h.targets);
-    std::string_view rest = h.targets;
-    if (!unsplit)
-        p.part1 = custom::apfw::next_field(rest, ',');
-    Path dir;
-    rc = file_upload(path, name, h.targets, unsplit ? '\0' : ',', p, unsplit ? &h.checksum : nullptr, dir);
-    if (rc != CUSTOM_OK)
-        return rc;
-    if (info == nullptr)
-        return CUSTOM_OK;
-    return fill_record(info, p.part1, dir);
+    Filing f{path, name, {h.targets, h.parts.part2, v3, c4, h.parts.part5}, h.targets, true, h.checksum};
+    if (!custom::apfw::no_targets(h.targets)) {
+        std::string_view rest = h.targets;
+        f.parts.part1 = custom::apfw::next_field(rest, ',');
+        f.once = false;
+    }
+    return file_upload(f, info);
 }
 
-namespace {
-
 // ---- archive format ----
+
+// Adds the entries of tar's verbose listing f to l; false at the first line that is not
+// one, which is left in line.
+bool read_listing(FILE *f, custom::apfw::Listing &l, char (&line)[LINE])
+{
+    while (fgets(line, sizeof line, f) != nullptr) {
+        char *end = strchr(line, '\n');
+        if (end == nullptr)
+            return false;
+        *end = '\0';
+        custom::apfw::Entry e;
+        if (!custom::apfw::parse_entry(line, e))
+            return false;
+        custom::apfw::add_entry(l, e);
+    }
+    return true;
+}
 
 // Lists the archive once ("tar -tvzf") into l. A line that is not an entry, a complaint of
 // tar's (it warns when it rewrites a name, a leading "/" dropped, and lists the rewritten
@@ -414,7 +571,7 @@ namespace {
 [[gnu::noinline]] uint32_t list_archive(const char *upload, custom::apfw::Listing &l)
 {
     Path scratch;
-    if (!custom::shell::pid_name(scratch, sizeof scratch, CHECK_PREFIX))
+    if (!thread_name(scratch, CHECK_PREFIX))
         return REJECTED;
     FILE *errors = tmpfile(); // what tar says, in a file without a name
     if (errors == nullptr)
@@ -427,14 +584,7 @@ namespace {
         return CUSTOM_E_FILE_OPEN;
     }
     char line[LINE];
-    bool parsed = true;
-    while (parsed && fgets(line, sizeof line, f) != nullptr) {
-        char *end = strchr(line, '\n');
-        custom::apfw::Entry e;
-        parsed = end != nullptr && (*end = '\0', custom::apfw::parse_entry(line, e));
-        if (parsed)
-            custom::apfw::add_entry(l, e);
-    }
+    bool parsed = read_listing(f, l, line);
     close_scratch(f, scratch);
     char complaint[PIECE];
     bool complained = first_line(errors, complaint);
@@ -445,7 +595,6 @@ namespace {
         return refuse(REFUSED, line);
     return CUSTOM_OK;
 }
-
 // Whether /tmp holds what the listing says the archive unpacks to (a block per entry on
 // top of the sizes), with the margin left over.
 bool room_to_unpack(const custom::apfw::Listing &l)
@@ -530,13 +679,9 @@ uint32_t check_archive(const char *upload, const char *name, custom::apfw::Listi
     return verify_archive(upload);
 }
 
-} // namespace
-
-CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+// The archive format, with the store's lock held.
+uint32_t save_archive(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
 {
-    if (path == nullptr || name == nullptr)
-        return CUSTOM_E_NULL_PTR;
-    clear_leftovers();
     Path op;
     const char *upload = operand(path, op);
     if (upload == nullptr)
@@ -546,33 +691,22 @@ CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, 
     uint32_t rc = check_archive(upload, name, l, p);
     if (rc != CUSTOM_OK)
         return rc;
-    Path dir;
-    rc = file_upload(path, name, p.part1, ',', p, nullptr, dir);
-    if (rc != CUSTOM_OK)
-        return rc;
-    if (info == nullptr)
-        return CUSTOM_OK;
-    return fill_record(info, p.part1, dir);
+    return file_upload({path, name, p, p.part1, false, {}}, info);
 }
 
-CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+// Either format, the header format first.
+uint32_t save_either(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
 {
-    uint32_t rc = sal_apc_ap_fw_save_bin2(path, name, info);
-    if (rc != CUSTOM_OK)
-        rc = sal_apc_ap_fw_save_bin1(path, name, info);
-    if (path != nullptr)
-        unlink(path);
-    if (rc != CUSTOM_OK)
-        return REJECTED;
-    return CUSTOM_OK;
+    if (save_header(path, name, info) == CUSTOM_OK || save_archive(path, name, info) == CUSTOM_OK)
+        return CUSTOM_OK;
+    return REJECTED;
 }
 
 // ---- listing ----
 
-CUSTOM_API uint32_t sal_apc_ap_fw_info_get(sal_apc_ap_fw_info_t **list, uint32_t *count)
+// The store as the listing finds it, from the first look on.
+uint32_t read_store(sal_apc_ap_fw_info_t **list, uint32_t *count)
 {
-    if (list == nullptr || count == nullptr)
-        return CUSTOM_E_NULL_PTR;
     *count = 0;
     *list = nullptr;
     struct stat st;
@@ -610,12 +744,63 @@ CUSTOM_API uint32_t sal_apc_ap_fw_info_get(sal_apc_ap_fw_info_t **list, uint32_t
     return CUSTOM_OK;
 }
 
+// Which directory the store is, 0 for none. A store swapped out is never swapped back, and
+// its number stays taken while the directory is open, so the same number means the same
+// store.
+ino_t store_id()
+{
+    struct stat st;
+    return stat(STORE, &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+CUSTOM_API uint32_t sal_apc_ap_fw_save_bin2(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    if (path == nullptr || name == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    return locked(save_header, path, name, info);
+}
+
+CUSTOM_API uint32_t sal_apc_ap_fw_save_bin1(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    if (path == nullptr || name == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    return locked(save_archive, path, name, info);
+}
+
+// The upload is consumed whatever happens, also when the store stays busy.
+CUSTOM_API uint32_t sal_apc_ap_fw_save(const char *path, const char *name, sal_apc_ap_fw_info_t *info)
+{
+    if (path == nullptr)
+        return REJECTED;
+    uint32_t rc = name != nullptr ? locked(save_either, path, name, info) : REJECTED;
+    unlink(path);
+    return rc;
+}
+
+// An upload that swaps the store while it is read (its entries are read by path) makes the
+// listing read it again, up to LIST_READS times.
+CUSTOM_API uint32_t sal_apc_ap_fw_info_get(sal_apc_ap_fw_info_t **list, uint32_t *count)
+{
+    if (list == nullptr || count == nullptr)
+        return CUSTOM_E_NULL_PTR;
+    recover_if_idle();
+    for (int reads = 1;; ++reads) {
+        ino_t before = store_id();
+        uint32_t rc = read_store(list, count);
+        if (rc != CUSTOM_OK || store_id() == before || reads == LIST_READS)
+            return rc;
+        free(*list);
+    }
+}
+
 // ---- upgrade count ----
 
 CUSTOM_API uint32_t sal_apc_ap_upg_num_get(void)
 {
     Path scratch;
-    if (!custom::shell::pid_name(scratch, sizeof scratch, UPG_PREFIX))
+    if (!thread_name(scratch, UPG_PREFIX))
         return 0;
     static constexpr const char *argv[] = {"wum", "wtpflag", "--flag", "2", nullptr};
     FILE *f = run_to_scratch(argv, scratch, nullptr, custom::shell::DISCARD);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace custom::files {
@@ -40,6 +41,11 @@ void copy_field(char *field, size_t size, std::string_view s)
     memset(field, 0, size);
     if (!s.empty())
         memcpy(field, s.data(), s.size() < size ? s.size() : size - 1);
+}
+
+bool thread_name(Path out, const char *prefix)
+{
+    return format(out, PATH_LEN, "%s%ld", prefix, static_cast<long>(syscall(SYS_gettid)));
 }
 
 bool exists(const char *path)

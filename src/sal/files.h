@@ -22,6 +22,11 @@ bool join(Path out, const char *dir, const char *name);
 // s into a field of size bytes, zero-filled, cut so that it always ends in a zero.
 void copy_field(char *field, size_t size, std::string_view s);
 
+// prefix + the calling thread's id in decimal into out: the process id in a single-threaded
+// process, and in a threaded one a name that no other call running at the same time has.
+// False when it did not fit.
+bool thread_name(Path out, const char *prefix);
+
 // True when something exists at path (existence only, no access check).
 bool exists(const char *path);
 

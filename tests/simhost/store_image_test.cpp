@@ -164,6 +164,30 @@ TEST_F(StoreImage, DamageCostsOnlyTheDamagedRecords)
     }
 }
 
+// Earlier builds wrote the example record with room for 256 ports, the ports past the
+// host's left zero: such a record is read as the host's; one with a port set past them is not.
+TEST_F(StoreImage, FormerExampleRecordSizeIsReadWhileNothingLiesPastTheHostsPorts)
+{
+    const size_t size = simhost::store_record_size(CFG_ID_CUSTOM);
+    const std::string bytes = image_.substr(at(CFG_ID_CUSTOM) + kRecordHead, size);
+    auto with_example = [&](const std::string &tail) {
+        std::string former = bytes + tail;
+        return image_.substr(0, at(CFG_ID_CUSTOM)) + record(CFG_ID_CUSTOM, former, static_cast<uint32_t>(former.size())) +
+               image_.substr(at(next_record(CFG_ID_CUSTOM)));
+    };
+    const size_t tail = 4 + 4 * 256 - size;
+
+    simhost::StoreRestore r = simhost::store_restore(with_example(std::string(tail, '\0')));
+    EXPECT_FALSE(r.damaged);
+    EXPECT_EQ(kept(), kAll);
+
+    std::string set_past(tail, '\0');
+    set_past.back() = 1;
+    r = simhost::store_restore(with_example(set_past));
+    EXPECT_TRUE(r.damaged);
+    EXPECT_EQ(r.reset, std::vector<uint32_t>{CFG_ID_CUSTOM});
+}
+
 // The file of switchsim 1.0: for each record its id, its size and its bytes.
 TEST_F(StoreImage, FirstFormatIsReadWhole)
 {

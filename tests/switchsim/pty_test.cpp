@@ -340,7 +340,15 @@ TEST_F(Pty, RecordedSessionReplays)
     {
         Terminal t(args(true, {"--record", transcript.string()}));
         t.await("switch# ");
-        t.send("configure\rinterface ge1\rpoe limit 9\r\x1ashow poe | include ge1 \rexit\r");
+        t.send("configure\r");
+        t.await("switch(config)# ");
+        t.send("interface ge1\r");
+        t.await("switch(config-if)# ");
+        t.send("poe limit 9\r");
+        t.await("switch(config-if)# "); // Ctrl-Z at the prompt: typed ahead, lines would be flushed
+        t.send("\x1a");
+        t.await("switch# ");
+        t.send("show poe | include ge1 \rexit\r");
         EXPECT_EQ(t.wait_exit(), 0);
     }
     std::stringstream text;

@@ -1,7 +1,9 @@
 // Access-point firmware store, run inside the sandbox against the real busybox tar, gzip and
 // md5sum and the stand-ins apheader and wum: uploads in both formats, the checks that refuse
 // hostile archives and names, full file systems, failing and killed tools, an upload killed
-// at each of its steps, the listing of the store and the upgrade count.
+// at each of its steps (by ptrace, and by a preloaded shim in the store's own host process,
+// apfw_host), what each kind of kill leaves, uploads at the same time, the lock's bound, a
+// listing during a swap, the listing of the store and the upgrade count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +12,18 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -23,6 +31,7 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -281,6 +290,12 @@ protected:
         EXPECT_EQ(t.size(), 3u);
         return t;
     }
+
+    // For spare = 0 to last, over a small /tmp of options holding the old image, an upload of
+    // the new one by attempt(spare): refused with the old image kept, until there is room
+    // enough and the new image is filed whole, and filed with any more. What was said.
+    std::string with_room_to_spare(uint64_t last, const std::string &options,
+                                   const std::function<uint32_t(SmallFs &, uint64_t spare)> &attempt);
 
     sal_apc_ap_fw_info_t rec_;
     std::string path_;
@@ -832,44 +847,62 @@ const std::vector<std::string> kOldDirs = {"OLD-m-v1-c2-e"};
 const std::vector<std::string> kNewDirs = {"A-model-v1.2-c7-ext", "B-model-v1.2-c7-ext", "C-model-v1.2-c7-ext"};
 const std::string kNewHeader = "A,B,C-model-1.2-7-ext";
 
-TEST_F(FwStore, AFullStoreKeepsTheOldImage)
+std::string FwStore::with_room_to_spare(uint64_t last, const std::string &options,
+                                       const std::function<uint32_t(SmallFs &, uint64_t spare)> &attempt)
 {
-    {
-        SmallFs small(kStore, "size=64k");
-        REQUIRE_MOUNTED(small);
-        Tree before = previous();
-        std::string said;
-        said = stderr_of([&] { EXPECT_EQ(save(image("big.img", kNewHeader, std::string(128 << 10, 'x')), "fw.bin", nullptr), REJECTED); });
-        EXPECT_EQ(tree(kStore), before) << "no room for the image";
-        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
-        EXPECT_NE(said.find("apfw: cannot file the image: mv failed"), std::string::npos) << said;
-
-        // Room for the image to the last byte, none for its ".md5".
-        std::string header = "A-model-1.2-7-ext";
-        size_t fill = stat_fs(kStore).free_bytes - (std::string("LCIMG1 17\n") + header).size();
-        said = stderr_of([&] { EXPECT_EQ(save(image("fit.img", header, std::string(fill, 'x')), "fw.bin", nullptr), REJECTED); });
-        EXPECT_EQ(tree(kStore), before) << "no room for .md5";
-        EXPECT_NE(said.find("apfw: cannot file the image: No space left on device"), std::string::npos) << said;
-    }
-    // No inodes left at each point of filing three targets: refused with the old image kept,
-    // until there are enough and the new image is filed whole.
     bool filed = false;
-    for (uint64_t spare = 0; spare <= 16; ++spare) {
-        SCOPED_TRACE("inodes to spare: " + std::to_string(spare));
-        SmallFs small(kStore, "size=1m");
-        REQUIRE_MOUNTED(small);
+    std::string said;
+    for (uint64_t spare = 0; spare <= last; ++spare) {
+        SCOPED_TRACE("to spare: " + std::to_string(spare));
+        SmallFs small("/tmp", "mode=1777," + options);
+        if (!small.mounted()) {
+            ADD_FAILURE() << "cannot mount a tmpfs: " << strerror(errno);
+            return said;
+        }
         Tree before = previous();
-        ASSERT_TRUE(small.remount("nr_inodes=" + std::to_string(stat_fs(kStore).used_inodes + spare)));
-        uint32_t rc = save(image("t.img", kNewHeader), "fw.bin", nullptr);
+        uint32_t rc = 0;
+        said += stderr_of([&] { rc = attempt(small, spare); });
         if (rc == 0) {
             EXPECT_EQ(listed_dirs(), kNewDirs);
         } else {
-            EXPECT_FALSE(filed) << "refused after it was once filed with fewer inodes";
+            EXPECT_FALSE(filed) << "refused after it was once filed with less room";
             EXPECT_EQ(tree(kStore), before);
         }
         filed = filed || rc == 0;
     }
     EXPECT_TRUE(filed);
+    return said;
+}
+
+// The next store is built beside the old one, in /tmp, the store's file system. Uploads come
+// from /mnt, another one, so that mv copies them in.
+TEST_F(FwStore, AFullStoreKeepsTheOldImage)
+{
+    const std::string up = "/mnt/upload.img";
+    {
+        SmallFs small("/tmp", "mode=1777,size=256k");
+        REQUIRE_MOUNTED(small);
+        Tree before = previous();
+        ASSERT_TRUE(sandbox::write_test_image(up, kNewHeader, std::string(512 << 10, 'x')));
+        std::string said = stderr_of([&] { EXPECT_EQ(save(up, "fw.bin", nullptr), REJECTED); });
+        EXPECT_EQ(tree(kStore), before) << "no room for the image";
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(said.find("apfw: cannot file the image: mv failed"), std::string::npos) << said;
+    }
+    // Room for the image and a few blocks more, for its checksum and each target's ".md5",
+    // then inodes likewise.
+    std::string said = with_room_to_spare(6, "size=256k", [&](SmallFs &, uint64_t spare) {
+        const std::string head = "LCIMG1 " + std::to_string(kNewHeader.size()) + "\n" + kNewHeader;
+        const size_t bytes = stat_fs("/tmp").free_bytes - spare * 4096;
+        EXPECT_TRUE(sandbox::write_test_image(up, kNewHeader, std::string(bytes - head.size(), 'x')));
+        return save(up, "fw.bin", nullptr);
+    });
+    EXPECT_NE(said.find("apfw: cannot file the image: No space left on device"), std::string::npos) << said;
+    with_room_to_spare(24, "size=1m", [&](SmallFs &small, uint64_t spare) {
+        std::string upload = image("t.img", kNewHeader);
+        EXPECT_TRUE(small.remount("mode=1777,nr_inodes=" + std::to_string(stat_fs("/tmp").used_inodes + spare)));
+        return save(upload, "fw.bin", nullptr);
+    });
 }
 
 struct Md5sumCase {
@@ -896,7 +929,7 @@ TEST_P(FwStoreMd5sum, AFailingMd5sumKeepsTheOldImage)
         EXPECT_EQ(save(archive("a.tgz", {{kFwinfo, ""}, {"fw.bin", kPayload}}), "fw.tgz", nullptr), REJECTED);
     });
     EXPECT_EQ(tree(kStore), before);
-    EXPECT_NE(said.find("apfw: md5sum failed: /tmp/apfw/.upload/"), std::string::npos) << said;
+    EXPECT_NE(said.find("apfw: md5sum failed: /tmp/apfw.new/"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(, FwStoreMd5sum, ::testing::ValuesIn(kFailingMd5sums), RowName());
@@ -950,22 +983,90 @@ TEST_F(FwStore, AnArchiveThatDoesNotFitInTmpIsRefusedUnpacked)
     EXPECT_EQ(store_dirs(), std::vector<std::string>{"T1-model-2.1-c9-ext"});
 }
 
-TEST_F(FwStore, TheNextUploadRemovesWhatAKilledOneLeft)
+// ---- what a killed upload leaves ----
+
+const std::string kStoreDir = "/tmp/apfw", kNext = "/tmp/apfw.new", kParked = "/tmp/apfw.old";
+const std::vector<std::string> kNextDirs = {"N-m-v1-c2-e"};
+
+// Everything of an upload but the store: none of it may outlive the next call of the store.
+std::vector<std::string> leftovers(pid_t uploader)
+{
+    return {kNext, kParked, "/tmp/apfw_untar", "/tmp/apfw_md5", "/tmp/apimgchk." + std::to_string(uploader)};
+}
+
+// The states a kill leaves, made by hand from the old store and a complete store of the next
+// image (aside), and whether the next image is the one to be listed after.
+struct LeftCase {
+    const char *name;
+    std::function<void(const std::string &aside)> leave;
+    bool next_listed;
+};
+
+const LeftCase kLeftCases[] = {
+    {"next store half built",
+     [](const std::string &) {
+         fs::create_directories(kNext + "/N-m-v1-c2-e");
+         write_file(kNext + "/N-m-v1-c2-e/next.bin", "half");
+     },
+     false},
+    {"next store complete, not yet swapped in", [](const std::string &aside) { fs::rename(aside, kNext); }, false},
+    {"swapped, the old store not yet removed",
+     [](const std::string &aside) {
+         fs::rename(kStoreDir, kNext);
+         fs::rename(aside, kStoreDir);
+     },
+     true},
+    {"between the two renames of a swap",
+     [](const std::string &aside) {
+         fs::rename(kStoreDir, kParked);
+         fs::rename(aside, kNext);
+     },
+     true},
+    {"old store parked, no next store", [](const std::string &) { fs::rename(kStoreDir, kParked); }, false},
+    {"removing the parked old store",
+     [](const std::string &aside) {
+         fs::rename(kStoreDir, kParked);
+         fs::rename(aside, kStoreDir);
+         fs::remove(kParked + "/OLD-m-v1-c2-e/.md5");
+     },
+     true},
+};
+
+class FwStoreLeftovers : public FwStore, public ::testing::WithParamInterface<LeftCase> {};
+
+// The next call of the store, a listing or a refused upload, lists the old image or the
+// complete new one and removes every leftover, but the check file of a live process.
+TEST_P(FwStoreLeftovers, TheNextCallRecoversWhatAKilledUploadLeft)
 {
     pid_t gone = fork();
     if (gone == 0)
         _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    const std::string dead = "/tmp/apimgchk." + std::to_string(gone), live = "/tmp/apimgchk.1";
-    fs::create_directories("/tmp/apfw_untar/fw");
-    fs::create_directories(kStore + ".upload/.old/X-m-v1-c2-e");
-    for (const std::string &f : std::vector<std::string>{"/tmp/apfw_untar/fw/fw.bin", "/tmp/apfw_md5", dead, live})
-        write_file(f, "left\n");
-    EXPECT_EQ(save(kUp + "missing", "fw.bin", nullptr), REJECTED); // even a refused upload
-    for (const std::string &f : std::vector<std::string>{"/tmp/apfw_untar", "/tmp/apfw_md5", dead, kStore + ".upload"})
-        EXPECT_FALSE(exists(f)) << f;
-    EXPECT_TRUE(exists(live)); // its process is still there
+    const std::string live = "/tmp/apimgchk.1";
+    const std::string aside = "/tmp/aside";
+    for (const char *next_call : {"listing", "refused upload"}) {
+        SCOPED_TRACE(next_call);
+        fs::remove_all(kStoreDir);
+        ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+        fs::rename(kStoreDir, aside);
+        previous();
+        GetParam().leave(aside);
+        fs::remove_all(aside);
+        fs::create_directories("/tmp/apfw_untar/fw");
+        for (const std::string &f : {std::string("/tmp/apfw_untar/fw/fw.bin"), std::string("/tmp/apfw_md5"),
+                                     "/tmp/apimgchk." + std::to_string(gone), live})
+            write_file(f, "left\n");
+        if (strcmp(next_call, "refused upload") == 0) {
+            EXPECT_EQ(save(kUp + "missing", "fw.bin", nullptr), REJECTED);
+        }
+        EXPECT_EQ(listed_dirs(), GetParam().next_listed ? kNextDirs : kOldDirs);
+        for (const std::string &f : leftovers(gone))
+            EXPECT_FALSE(exists(f)) << f;
+        EXPECT_TRUE(exists(live)); // its process is still there
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreLeftovers, ::testing::ValuesIn(kLeftCases), RowName());
 
 // Puts the calling process in charge of the orphans of what it starts, and waits for all of
 // its children to end.
@@ -1089,46 +1190,210 @@ bool can_trace()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Kills the upload of make_upload() at each of its steps in turn, or makes that step fail,
-// over a store holding the old image. After a kill the old image or the complete new one is
-// listed, or, only for the handful of renames of the swap, part of each; after a failure the
-// old image if the upload was refused, else the new one. The next upload leaves nothing.
-void at_every_step(AtStep what, const std::function<std::string()> &make_upload,
+// ---- the store's own host process ----
+
+// apfw_host run with the shim preloaded and the shim's settings given ("NAME=value"); what it
+// writes on standard output and error goes to a file of no file system. Killed, if still
+// running, when the object goes.
+class Host {
+public:
+    Host(const std::vector<std::string> &args, const std::vector<std::string> &settings)
+    {
+        std::vector<std::string> env;
+        for (char **e = environ; *e != nullptr; ++e)
+            if (strncmp(*e, "LD_PRELOAD=", 11) != 0 && strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.push_back(*e);
+        const char *asan = getenv("ASAN_OPTIONS");
+        env.push_back("LD_PRELOAD=" APFW_SHIM);
+        // the sanitizers' runtime would insist on being loaded first
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+        env.insert(env.end(), settings.begin(), settings.end());
+        std::vector<std::string> argv = {APFW_HOST};
+        argv.insert(argv.end(), args.begin(), args.end());
+        out_ = memfd_create("host", MFD_CLOEXEC);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out_, 1);
+        posix_spawn_file_actions_adddup2(&fa, out_, 2);
+        if (posix_spawn(&pid_, APFW_HOST, &fa, nullptr, pointers(argv).data(), pointers(env).data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_GT(pid_, 0) << "cannot start " APFW_HOST;
+    }
+    ~Host()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Its wait status, once it has ended.
+    int wait()
+    {
+        if (status_ < 0 && pid_ > 0 && waitpid(pid_, &status_, 0) != pid_)
+            status_ = -1;
+        return status_;
+    }
+    bool ended_well() { return wait() == 0; }
+    std::string output() const
+    {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        for (off_t at = 0; (n = pread(out_, buf, sizeof buf, at)) > 0; at += n)
+            text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
+
+private:
+    static std::vector<char *> pointers(std::vector<std::string> &v)
+    {
+        std::vector<char *> p;
+        for (auto &s : v)
+            p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    }
+    pid_t pid_ = -1;
+    int status_ = -1;
+    int out_ = -1;
+};
+
+// A FIFO the test holds open both ways, so that a writer never blocks and a reader always
+// has a writer: held tools and the shim report on one, and wait on another for a line.
+class Fifo {
+public:
+    explicit Fifo(std::string path) : path_(std::move(path))
+    {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+        fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~Fifo()
+    {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    Fifo(const Fifo &) = delete;
+    Fifo &operator=(const Fifo &) = delete;
+
+    const std::string &path() const { return path_; }
+    void put(const std::string &line) { EXPECT_EQ(write(fd_, (line + "\n").data(), line.size() + 1), ssize_t(line.size() + 1)); }
+    // The next line written to it, without its line end; empty when none came within a
+    // minute (a test that waits in vain fails rather than hangs).
+    std::string next()
+    {
+        for (size_t eol; (eol = buf_.find('\n')) == std::string::npos;) {
+            pollfd p{fd_, POLLIN, 0};
+            char piece[256];
+            ssize_t n = poll(&p, 1, 60000) == 1 ? read(fd_, piece, sizeof piece) : -1;
+            if (n <= 0)
+                return "";
+            buf_.append(piece, static_cast<size_t>(n));
+        }
+        size_t eol = buf_.find('\n');
+        std::string line = buf_.substr(0, eol);
+        buf_.erase(0, eol + 1);
+        return line;
+    }
+    // The next line that is none of skip.
+    std::string next_but(std::initializer_list<std::string_view> skip)
+    {
+        std::string line = next();
+        while (std::find(skip.begin(), skip.end(), line) != skip.end())
+            line = next();
+        return line;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string buf_;
+};
+
+// ---- an upload killed or failed at each of its steps ----
+
+// Runs an upload at a chosen step, its step-th: killed there, or the step made to fail.
+using Runner = std::function<Traced(int step, const std::string &upload)>;
+
+Runner traced(AtStep what)
+{
+    return [what](int step, const std::string &up) {
+        return run_traced(step, what, [&] { return sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr) == 0; });
+    };
+}
+
+// The upload in the store's host process, which the shim kills at its step-th file-system
+// change; exchange false: renameat2 is missing, as on an older kernel.
+Runner killed_by_shim(bool exchange)
+{
+    return [exchange](int step, const std::string &up) {
+        std::vector<std::string> settings = {"APFW_SHIM_KILL_AT=" + std::to_string(step)};
+        if (!exchange)
+            settings.push_back("APFW_SHIM_NO_EXCHANGE=1");
+        Host h({"upload", up, "fw.bin"}, settings);
+        int status = h.wait();
+        bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(killed || status == 0) << h.output();
+        return Traced{killed, status == 0, h.pid()};
+    };
+}
+
+std::string joined(const std::vector<std::string> &v)
+{
+    std::string s;
+    for (auto &x : v)
+        s += x + " ";
+    return s.empty() ? "(nothing)" : s;
+}
+
+// Runs the upload of make_upload() over a store holding the old image at step 1, 2, ...
+// until it no longer reaches its step. After a kill the old image or the complete new one is
+// listed, at once (in one_step: as the kill left the store, before any call) and after the
+// next call, a refused upload; after a failure the old image if the upload was refused,
+// else the new one. The next call leaves nothing of the upload, and the next upload files.
+void at_every_step(AtStep what, const Runner &run, bool one_step, const std::function<std::string()> &make_upload,
                    const std::vector<std::string> &new_dirs)
 {
-    std::string outcomes; // per step: old, new or mixed
+    std::string outcomes; // per step: old, new or anything else
     for (int step = 1;; ++step) {
         SCOPED_TRACE((what == AtStep::kill ? "killed at step " : "failed at step ") + std::to_string(step));
         fs::remove_all(kStore);
         EXPECT_EQ(save(image("old.img", "OLD-m-1-2-e"), "old.img", nullptr), 0u);
-        std::string up = make_upload();
-        Traced t = run_traced(step, what, [&] { return sal_apc_ap_fw_save(up.c_str(), "fw.bin", nullptr) == 0; });
+        Traced t = run(step, make_upload());
+        if (one_step) {
+            std::vector<std::string> left = store_dirs();
+            EXPECT_TRUE(left == kOldDirs || left == new_dirs) << "the store as the upload left it: " << joined(left);
+        }
         std::vector<std::string> now = listed_dirs();
-        outcomes += now == kOldDirs ? 'o' : now == new_dirs ? 'n' : 'm';
+        outcomes += now == kOldDirs ? 'o' : now == new_dirs ? 'n' : 'x';
         if (what == AtStep::fail) {
             EXPECT_EQ(now, t.saved ? new_dirs : kOldDirs);
         }
-
-        EXPECT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
-        EXPECT_EQ(store_dirs(), std::vector<std::string>{"N-m-v1-c2-e"});
-        for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"),
-                                     "/tmp/apimgchk." + std::to_string(t.pid)})
+        EXPECT_EQ(save(kUp + "missing", "fw.bin", nullptr), REJECTED);
+        EXPECT_EQ(listed_dirs(), now) << "after a refused upload";
+        for (const std::string &f : leftovers(t.pid))
             EXPECT_FALSE(exists(f)) << f;
+        EXPECT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
+        EXPECT_EQ(store_dirs(), kNextDirs);
         if (!t.reached)
             break;
     }
-    if (what == AtStep::kill) {
-        const std::string mixed = "{0," + std::to_string(kOldDirs.size() + new_dirs.size() - 1) + "}";
-        EXPECT_TRUE(std::regex_match(outcomes, std::regex("o+m" + mixed + "n+"))) << outcomes;
-    }
+    EXPECT_TRUE(std::regex_match(outcomes, std::regex(what == AtStep::kill ? "o+n+" : "[on]+"))) << outcomes;
 }
+
+const std::vector<std::string> kArchiveDirs = {"T1-model-2.1-c9-ext"};
 
 TEST_F(FwStore, AnUploadKilledAtAnyStepLeavesTheOldOrTheWholeNewImage)
 {
     if (!can_trace())
         GTEST_SKIP() << "ptrace is not permitted here";
-    at_every_step(AtStep::kill, [] { return image("new.img", kNewHeader); }, kNewDirs);
-    at_every_step(AtStep::kill, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+    at_every_step(AtStep::kill, traced(AtStep::kill), true, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::kill, traced(AtStep::kill), true, [] { return good_archive(); }, kArchiveDirs);
 }
 
 // Every step's result is checked: whichever fails, the upload is refused with the old image
@@ -1140,8 +1405,160 @@ TEST_F(FwStore, AnUploadWhoseStepFailsKeepsTheOldImageOrFilesTheWholeNewOne)
 #endif
     if (!can_trace())
         GTEST_SKIP() << "ptrace is not permitted here";
-    at_every_step(AtStep::fail, [] { return image("new.img", kNewHeader); }, kNewDirs);
-    at_every_step(AtStep::fail, [] { return good_archive(); }, {"T1-model-2.1-c9-ext"});
+    at_every_step(AtStep::fail, traced(AtStep::fail), true, [] { return image("new.img", kNewHeader); }, kNewDirs);
+    at_every_step(AtStep::fail, traced(AtStep::fail), true, [] { return good_archive(); }, kArchiveDirs);
+}
+
+struct ShimKillCase {
+    const char *name;
+    bool exchange; // renameat2 there
+    bool archive;
+};
+
+const ShimKillCase kShimKills[] = {
+    {"header format", true, false},
+    {"archive format", true, true},
+    {"header format without renameat2", false, false},
+    {"archive format without renameat2", false, true},
+};
+
+class FwStoreShimKill : public FwStore, public ::testing::WithParamInterface<ShimKillCase> {};
+
+// The same kills by a preloaded library, on any architecture and also where the kernel cannot
+// exchange two directories: there the store is missing between two renames, and the next
+// call (the listing too) completes the swap.
+TEST_P(FwStoreShimKill, AnUploadKilledAtAnyFileSystemChangeLeavesTheOldOrTheWholeNewImage)
+{
+    const ShimKillCase &c = GetParam();
+    if (c.archive)
+        at_every_step(AtStep::kill, killed_by_shim(c.exchange), c.exchange, [] { return good_archive(); }, kArchiveDirs);
+    else
+        at_every_step(AtStep::kill, killed_by_shim(c.exchange), c.exchange, [] { return image("new.img", kNewHeader); },
+                      kNewDirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreShimKill, ::testing::ValuesIn(kShimKills), RowName());
+
+// ---- uploads at the same time ----
+
+const std::string kEvents = kFakeBin + "/events", kGo = kFakeBin + "/go";
+
+// md5sum, held until released: it says "held" and the path it checks, then waits for a line.
+void held_md5sum() { fake_tool("md5sum", "echo \"held $1\" > " + kEvents + "\nread go < " + kGo + "\nexec /bin/md5sum \"$@\"\n"); }
+
+// The directory of the store that a held md5sum's line names.
+std::string held_dir(const std::string &line)
+{
+    const std::string head = "held /tmp/apfw.new/";
+    if (line.rfind(head, 0) != 0)
+        return "";
+    return line.substr(head.size(), line.find('/', head.size()) - head.size());
+}
+
+struct ConcurrentCase {
+    const char *name;
+    bool threads; // two threads of one host, else two host processes
+};
+
+const ConcurrentCase kConcurrentCases[] = {{"two threads", true}, {"two processes", false}};
+
+class FwStoreConcurrent : public FwStore, public ::testing::WithParamInterface<ConcurrentCase> {};
+
+// Two valid uploads at once, the first held in md5sum: the second waits for it (the shim
+// reports its tries for the lock, the host each upload's result), then runs. Both return 0, say nothing
+// of a failure, and the second's image is the one listed.
+TEST_P(FwStoreConcurrent, TwoUploadsAtOnceTakeTurnsAndBothAreFiled)
+{
+    previous();
+    fs::create_directories(kFakeBin);
+    Fifo events(kEvents), go(kGo);
+    held_md5sum();
+    const std::string x = image("x.img", "X-m-1-2-e"), y = image("y.img", "Y-m-1-2-e");
+    const std::vector<std::string> settings = {"APFW_SHIM_EVENTS=" + kEvents};
+    std::vector<std::unique_ptr<Host>> hosts;
+    if (GetParam().threads) {
+        hosts.push_back(std::make_unique<Host>(std::vector<std::string>{"upload", x, "x.bin", y, "y.bin"}, settings));
+    } else {
+        hosts.push_back(std::make_unique<Host>(std::vector<std::string>{"upload", x, "x.bin"}, settings));
+        hosts.push_back(std::make_unique<Host>(std::vector<std::string>{"upload", y, "y.bin"}, settings));
+    }
+    const std::string first = held_dir(events.next_but({"waiting"})); // the other may try first
+    ASSERT_NE(first, "") << "no upload reached md5sum";
+    ASSERT_EQ(events.next(), "waiting") << "the other upload did not wait for the one in md5sum";
+    go.put("go");
+    const std::string second = held_dir(events.next_but({"waiting", "returned 0", "end"}));
+    ASSERT_NE(second, "") << "the other upload never ran";
+    EXPECT_NE(second, first);
+    go.put("go");
+    for (auto &h : hosts) {
+        EXPECT_TRUE(h->ended_well()) << h->output();
+        EXPECT_EQ(h->output().find("apfw: "), std::string::npos) << h->output();
+    }
+    EXPECT_EQ(listed_dirs(), std::vector<std::string>{second});
+}
+
+INSTANTIATE_TEST_SUITE_P(, FwStoreConcurrent, ::testing::ValuesIn(kConcurrentCases), RowName());
+
+// An upload that finds the store's lock held past its bound (the shim cuts the wait short) is
+// refused, says so and is consumed; the store stays as it was, and a listing meanwhile does
+// not wait. Once the lock is free the same upload files.
+TEST_F(FwStore, AnUploadThatWaitsPastItsBoundIsRefused)
+{
+    previous();
+    int lock = open("/tmp/apfw.lock", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0); // as an upload that does not end holds it
+    std::string up = image("n.img", kNewHeader);
+    Host h({"upload", up, "fw.bin"}, {"APFW_SHIM_NO_SLEEP=1"});
+    EXPECT_FALSE(h.ended_well());
+    EXPECT_NE(h.output().find("apfw: store busy: another upload did not end in time\n"), std::string::npos)
+        << h.output();
+    EXPECT_FALSE(exists(up));
+    EXPECT_EQ(listed_dirs(), kOldDirs);
+    close(lock);
+    EXPECT_EQ(save(image("n.img", kNewHeader), "fw.bin", nullptr), 0u);
+    EXPECT_EQ(listed_dirs(), kNewDirs);
+}
+
+// A listing paused at each of its reads of the store in turn while an upload swaps the store
+// (the shim holds it there) lists the old image or the complete new one, never part of each.
+TEST_F(FwStore, AListingDuringASwapShowsTheOldOrTheWholeNewImage)
+{
+    fs::create_directories(kFakeBin);
+    Fifo events(kEvents), go(kGo);
+    for (int read = 1;; ++read) {
+        SCOPED_TRACE("paused at read " + std::to_string(read));
+        fs::remove_all(kStore);
+        previous();
+        const std::string old_md5 = md5_of(kStore + kOldDirs[0] + "/old.img");
+        Host lister({"list"}, {"APFW_SHIM_HOLD_AT=" + std::to_string(read), "APFW_SHIM_EVENTS=" + kEvents,
+                               "APFW_SHIM_GO=" + kGo});
+        const std::string event = events.next();
+        ASSERT_TRUE(event == "held" || event == "end") << event;
+        if (event == "held") {
+            EXPECT_EQ(save(image("new.img", kNewHeader), "fw.bin", nullptr), 0u);
+            go.put("go");
+            EXPECT_EQ(events.next(), "end");
+        }
+        ASSERT_TRUE(lister.ended_well()) << lister.output();
+        const std::string new_md5 = md5_of(kStore + kNewDirs[0] + "/fw.bin");
+        std::string as_old, as_new;
+        for (auto &d : kOldDirs)
+            as_old += d + " old.img " + old_md5 + "\n";
+        for (auto &d : kNewDirs)
+            as_new += d + " fw.bin " + new_md5 + "\n";
+        std::vector<std::string> lines;
+        std::string out = lister.output();
+        for (size_t at = 0, eol; (eol = out.find('\n', at)) != std::string::npos; at = eol + 1)
+            lines.push_back(out.substr(at, eol + 1 - at));
+        std::sort(lines.begin(), lines.end());
+        std::string listed;
+        for (auto &l : lines)
+            listed += l;
+        EXPECT_TRUE(listed == as_old || listed == as_new) << listed;
+        if (event == "end")
+            break;
+    }
 }
 
 // A tool that has done its work, or part of it, is killed with the upload before the
@@ -1192,8 +1609,7 @@ TEST_P(FwStoreKilledTool, AnUploadKilledWhileAToolRunsLeavesTheOldImage)
     EXPECT_EQ(tree(kStore + kOldDirs[0]), before);
     unlink((kFakeBin + "/" + c.name).c_str());
     ASSERT_EQ(save(image("next.img", "N-m-1-2-e"), "next.bin", nullptr), 0u);
-    for (const std::string &f : {std::string("/tmp/apfw_untar"), std::string("/tmp/apfw_md5"), kStore + ".upload",
-                                 "/tmp/apimgchk." + std::to_string(child)})
+    for (const std::string &f : leftovers(child))
         EXPECT_FALSE(exists(f)) << f;
 }
 
@@ -1220,6 +1636,33 @@ TEST_F(FwStore, UpgradeCountIsTheNumberWumPrints)
         EXPECT_EQ(call, (std::vector<std::string>{"wum", "wtpflag", "--flag", "2"}));
     EXPECT_EQ(sandbox::invocations("wum").size(), std::size(cases));
     EXPECT_FALSE(exists("/tmp/ap_upg_num." + std::to_string(getpid())));
+}
+
+// Two threads counting upgrades at once, each wum held until released: each call has a
+// scratch file of its own (a name by process id alone would be shared, and one removed under
+// the other), both read the number, and nothing is left.
+TEST_F(FwStore, UpgradeCountsFromTwoThreadsAtOnceKeepTheirOwnScratchFiles)
+{
+    fs::create_directories(kFakeBin);
+    Fifo events(kEvents), go(kGo);
+    fake_tool("wum", "echo held > " + kEvents + "\nread go < " + kGo + "\necho 7\n");
+    uint32_t counts[2] = {0, 0};
+    std::thread a([&] { counts[0] = sal_apc_ap_upg_num_get(); });
+    std::thread b([&] { counts[1] = sal_apc_ap_upg_num_get(); });
+    EXPECT_EQ(events.next(), "held");
+    EXPECT_EQ(events.next(), "held");
+    size_t scratch = 0;
+    for (auto &e : fs::directory_iterator("/tmp"))
+        scratch += e.path().filename().string().rfind("ap_upg_num.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(scratch, 2u);
+    go.put("go");
+    go.put("go");
+    a.join();
+    b.join();
+    EXPECT_EQ(counts[0], 7u);
+    EXPECT_EQ(counts[1], 7u);
+    for (auto &e : fs::directory_iterator("/tmp"))
+        EXPECT_NE(e.path().filename().string().rfind("ap_upg_num.", 0), 0u) << e.path();
 }
 
 } // namespace
