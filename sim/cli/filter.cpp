@@ -1,10 +1,16 @@
 // Output filters: see filter.h.
 #include "filter.h"
 
+#include <re2/re2.h>
+
 #include "engine.h"
 
 namespace switchsim {
 namespace {
+
+// One filter's compiled form and matching state stay within this; with its cache of states
+// full, RE2 goes on with a slower matcher that is still linear in the text.
+constexpr int64_t kMaxMem = 1 << 20;
 
 constexpr FilterName kFilters[] = {
     {"begin", Filter::Begin, "Show the output from the first line that matches REGEX"},
@@ -29,13 +35,49 @@ const FilterName *filter_named(std::string_view word, bool *ambiguous)
     return *ambiguous ? nullptr : found;
 }
 
+// POSIX extended expressions with the GNU escapes users type (\w, \s, \b and their
+// negations), matched leftmost-longest as POSIX has it.
+RE2::Options filter_options()
+{
+    RE2::Options o;
+    o.set_posix_syntax(true);
+    o.set_longest_match(true);
+    o.set_perl_classes(true);
+    o.set_word_boundary(true);
+    o.set_max_mem(kMaxMem);
+    o.set_log_errors(false); // the user is told, in the filter's words
+    return o;
+}
+
+// Escapes that RE2 lacks: back-references, which no linear-time matcher offers, and GNU's
+// word anchors, which it would take for plain '<' and '>'. Empty when there is none.
+std::string unsupported_escape(std::string_view expression)
+{
+    for (size_t i = 0; i + 1 < expression.size(); ++i) {
+        if (expression[i] != '\\')
+            continue;
+        char c = expression[++i];
+        if (c >= '1' && c <= '9')
+            return std::string("back-references such as \\") + c + " are not supported";
+        if (c == '<' || c == '>')
+            return std::string("\\") + c + " is not supported (\\b matches at either edge of a word)";
+    }
+    return "";
+}
+
+std::string compile_error(const RE2 &regex)
+{
+    switch (regex.error_code()) {
+    case RE2::ErrorPatternTooLarge: return "too big, its compiled form needs more than 1 MiB";
+    case RE2::ErrorRepeatSize: return regex.error() + " (at most 1000, nested counts multiplied)";
+    default: return regex.error();
+    }
+}
+
 } // namespace
 
-Filter::~Filter()
-{
-    if (compiled_)
-        regfree(&regex_);
-}
+Filter::Filter() = default;
+Filter::~Filter() = default;
 
 bool find_filter(std::string_view line, size_t *bar, size_t *after)
 {
@@ -95,45 +137,47 @@ bool Filter::parse(std::string_view after, std::string *error)
         *error = "Incomplete command: \"" + std::string(f->name) + "\" needs a regular expression.";
         return false;
     }
-    int rc = regcomp(&regex_, expression.c_str(), REG_EXTENDED | REG_NOSUB);
-    if (rc != 0) {
-        char why[128];
-        regerror(rc, &regex_, why, sizeof why);
+    std::string why = unsupported_escape(expression);
+    if (why.empty()) {
+        auto regex = std::make_unique<RE2>(expression, filter_options());
+        if (regex->ok())
+            regex_ = std::move(regex);
+        else
+            why = compile_error(*regex);
+    }
+    if (!why.empty()) {
         *error = "Cannot use \"" + expression + "\" as a regular expression: " + why + ".";
         return false;
     }
-    compiled_ = true;
     kind_ = f->kind;
     return true;
 }
 
-bool Filter::passes(const std::string &line)
+bool Filter::passes(std::string_view line)
 {
     switch (kind_) {
-    case Include: return regexec(&regex_, line.c_str(), 0, nullptr, 0) == 0;
-    case Exclude: return regexec(&regex_, line.c_str(), 0, nullptr, 0) != 0;
+    case Include: return RE2::PartialMatch(line, *regex_);
+    case Exclude: return !RE2::PartialMatch(line, *regex_);
     case Begin:
-        begun_ = begun_ || regexec(&regex_, line.c_str(), 0, nullptr, 0) == 0;
+        begun_ = begun_ || RE2::PartialMatch(line, *regex_);
         return begun_;
     case Count: ++count_; return false;
     default: return true;
     }
 }
 
-int Filter::feed(std::string_view text, const Show &show)
+// Each line is looked at once, however the text comes in pieces.
+int Filter::feed(std::string_view text, const Show &show, bool (*stopped)())
 {
     if (kind_ == None)
         return show(text);
-    pending_.append(text);
-    size_t start = 0;
-    for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string line = pending_.substr(start, nl - start);
-        if (passes(line) && show(line + "\n") == -1) {
-            pending_.clear();
+    for (size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
+        std::string line = pending_.append(text.substr(0, nl + 1));
+        pending_.clear();
+        if (stopped() || (passes(std::string_view(line).substr(0, line.size() - 1)) && show(line) == -1))
             return -1;
-        }
     }
-    pending_.erase(0, start);
+    pending_.append(text);
     return 0;
 }
 

@@ -5,14 +5,21 @@
 //   LINE | count            the number of lines
 // REGEX is a POSIX extended expression: the rest of the line after the filter's name. The
 // filter sees what a command hands to the paged output, line by line, before the pager.
+// Typed text gets bounded cost: RE2 matches in time linear in the line, its compiled form
+// and matching state within a fixed memory bound; back-references, which no linear-time
+// matcher offers, and expressions too big for the bound are refused.
 #ifndef SWITCHSIM_FILTER_H
 #define SWITCHSIM_FILTER_H
 
 #include <functional>
-#include <regex.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace re2 {
+class RE2;
+}
 
 namespace switchsim {
 
@@ -20,7 +27,7 @@ class Filter {
 public:
     enum Kind { None, Include, Exclude, Begin, Count };
 
-    Filter() = default;
+    Filter();
     ~Filter();
     Filter(const Filter &) = delete;
     Filter &operator=(const Filter &) = delete;
@@ -31,18 +38,18 @@ public:
     bool active() const { return kind_ != None; }
 
     // Text out of the command; whole lines that pass go to show, which answers -1 once the
-    // user stopped the listing.
+    // user stopped the listing. Asked before each line, stopped() ends the matching (-1) as
+    // well: Ctrl-C while a long text is filtered.
     using Show = std::function<int(std::string_view)>;
-    int feed(std::string_view text, const Show &show);
+    int feed(std::string_view text, const Show &show, bool (*stopped)());
     // The end of the command: an unfinished last line, or the count.
     int finish(const Show &show);
 
 private:
-    bool passes(const std::string &line);
+    bool passes(std::string_view line);
 
     Kind kind_ = None;
-    regex_t regex_{};
-    bool compiled_ = false;
+    std::unique_ptr<re2::RE2> regex_;
     bool begun_ = false;
     size_t count_ = 0;
     std::string pending_;

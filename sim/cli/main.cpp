@@ -332,6 +332,13 @@ int script_status(bool ok)
     return 128 + SIGINT;
 }
 
+// 128 + the signal that asked the simulator to end, if one did; else the status given.
+int ending_status(int status)
+{
+    int sig = signals::ending();
+    return sig != 0 ? 128 + sig : status;
+}
+
 // The next line of standard input, read as it comes so that a signal can end the wait; false
 // at the end of the input or on a signal mark.
 bool next_line(std::string &pending, std::string *line)
@@ -527,18 +534,19 @@ int read_key(EditLine *, wchar_t *key)
     }
 }
 
-// Ctrl-C while a line is typed: the line is dropped, as in a shell.
-unsigned char drop_key(EditLine *el, int)
+// Ctrl-C (or Ctrl-\) while a line is typed: the line is dropped, as in a shell.
+unsigned char drop_key(EditLine *el, int key)
 {
-    drop_line(el, "^C");
+    const char mark[] = {'^', static_cast<char>(key + '@'), '\0'};
+    drop_line(el, mark);
     return CC_REDISPLAY;
 }
 
 // Emacs keys and history; '?' lists, Tab completes, Ctrl-Z ends the configuration modes,
-// Ctrl-C drops the line. While a line is edited the terminal sends no signals, so that
-// Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could not
-// be resumed from the shell, whose job is the sandbox's launcher. While a command runs the
-// keys are signals again (SIGTSTP is ignored).
+// Ctrl-C and Ctrl-\ drop the line. While a line is edited the terminal sends no signals, so
+// that Ctrl-Z reaches the editor as a key: suspended inside the sandbox, the simulator could
+// not be resumed from the shell, whose job is the sandbox's launcher. While a command runs
+// Ctrl-C and Ctrl-\ are signals again (SIGQUIT acts as SIGINT) and Ctrl-Z is nothing.
 EditLine *make_editor(Editor &e, History *hist)
 {
     EditLine *el = el_init("switchsim", stdin, stdout, stderr);
@@ -555,7 +563,11 @@ EditLine *make_editor(Editor &e, History *hist)
     el_set(el, EL_BIND, "^I", "switchsim-complete", nullptr);
     el_set(el, EL_BIND, "^Z", "switchsim-end", nullptr);
     el_set(el, EL_BIND, "^C", "switchsim-drop", nullptr);
+    el_set(el, EL_BIND, "^\\", "switchsim-drop", nullptr);
     el_set(el, EL_SETTY, "-d", "-isig", nullptr);
+    // The programs of a command start with the default signals: the suspend key would stop
+    // them, and the command would wait for them.
+    el_set(el, EL_SETTY, "-x", "susp=", nullptr);
     return el;
 }
 
@@ -590,6 +602,10 @@ int run_interactive(Session &s, switchsim::Pager &pager, Recorder &rec)
     int count = 0;
     while (!s.done() && signals::ending() == 0) {
         signals::clear();
+        // The editor's terminal modes before the prompt shows, not at its first key: a key
+        // pressed as soon as the prompt is seen would be the line discipline's (Ctrl-D a lost
+        // end of input, Ctrl-C and Ctrl-Z signals).
+        el_set(el, EL_PREP_TERM, 1);
         errno = 0;
         const char *got = el_gets(el, &count);
         if (got == nullptr && errno == EINTR) { // SIGTERM, SIGHUP: the loop ends
@@ -641,7 +657,6 @@ int fail(const std::string &error)
 int run_session(const Options &o, Session &s, const switchsim::Library &lib, switchsim::Pager &pager,
                 bool interactive)
 {
-    signals::install();
     pager.set_interrupt(signals::interrupted);
     std::string error;
     Recorder rec;
@@ -670,15 +685,12 @@ int run_session(const Options &o, Session &s, const switchsim::Library &lib, swi
         status = run_interactive(s, pager, rec);
     }
     bool recorded = rec.finish();
-    if (int sig = signals::ending(); sig != 0)
-        return 128 + sig;
-    if (!recorded)
-        return 2;
-    return status == 0 && !configured ? 1 : status;
+    return ending_status(!recorded ? 2 : status == 0 && !configured ? 1 : status);
 }
 
 int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
 {
+    signals::install();
     simhost::reset();
     simhost::set_port_count(o.ports);
     simhost::set_record_bound(1024); // a session may run for days; a listing needs the latest
@@ -695,6 +707,8 @@ int run_switch(const Options &o, const switchsim::State &state, bool sandboxed)
     switchsim::Start start = switchsim::boot(s, state, &error);
     if (start == switchsim::Start::Stopped)
         return fail(error);
+    if (signals::interrupted()) // cut short: no session on half a configuration
+        return ending_status(script_status(false));
     if (o.demo)
         switchsim::attach_demo_devices();
     simhost::clear_driver_log(); // what the start sent is no news to the user
@@ -718,6 +732,7 @@ int start_replay(const std::vector<std::string> &args)
 
 int run_program(int argc, char **argv)
 {
+    signals::hold(); // until the process that runs the switch can take them
     Options o;
     if (!parse_options(argc, argv, o))
         return 2;
@@ -748,6 +763,7 @@ int run_program(int argc, char **argv)
             return fail(error);
         std::vector<char *> args = {argv[0], const_cast<char *>("--caller-dirs"), dirs.data()};
         args.insert(args.end(), argv + 1, argv + argc + 1);
+        signals::release(); // the sandbox's launcher passes them on from its start
         switchsim::enter_sandbox(args.data(), state, o.library, &error);
         return fail(error);
     }

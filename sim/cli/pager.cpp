@@ -14,10 +14,11 @@ constexpr char kMore[] = "--More--";
 constexpr char kErase[] = "\r        \r";
 constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
+constexpr int kCtrlBackslash = 28;
 
 // The terminal without line buffering, echo and signal keys while the pager waits for one
-// key (Ctrl-C and Ctrl-Z stop the listing as q does); set up before "--More--" shows, so
-// that a quick key is not echoed.
+// key (Ctrl-C, Ctrl-\ and Ctrl-Z stop the listing as q does); set up before "--More--"
+// shows, so that a quick key is not echoed.
 class RawKeys {
 public:
     explicit RawKeys(int fd) : fd_(fd), raw_(tcgetattr(fd, &saved_) == 0)
@@ -70,20 +71,24 @@ Pager::Key Pager::ask()
     fflush(out_);
     int c = keys.read_key();
     fputs(kErase, out_);
-    if (c < 0 || c == 'q' || c == 'Q' || c == kCtrlC || c == kCtrlZ)
+    if (c < 0 || c == 'q' || c == 'Q' || c == kCtrlC || c == kCtrlBackslash || c == kCtrlZ)
         return Stop;
     return c == '\r' || c == '\n' ? NextLine : NextPage;
 }
 
 int Pager::write(std::string_view text, bool interruptible)
 {
-    if (stopped_ || (interruptible && interrupted_ != nullptr && interrupted_())) {
+    if (stopped_ || (interruptible && interrupted_())) {
         stopped_ = true;
         return -1;
     }
     if (filter_ == nullptr)
         return show(text);
-    return filter_->feed(text, [this](std::string_view line) { return show(line); });
+    bool (*stopped)() = interruptible ? interrupted_ : [] { return false; };
+    if (filter_->feed(text, [this](std::string_view line) { return show(line); }, stopped) == 0)
+        return 0;
+    stopped_ = true;
+    return -1;
 }
 
 void Pager::finish()

@@ -23,7 +23,8 @@ public:
     void set_width(int width) { width_ = width; }
     // Off: no page ends, whatever the length (a session being recorded).
     void set_paging(bool on) { paging_ = on; }
-    // Asked before each piece of text: true stops the listing as q does (Ctrl-C).
+    // Asked before each piece of text and each line a filter looks at: true stops the
+    // listing as q does (Ctrl-C).
     void set_interrupt(bool (*interrupted)()) { interrupted_ = interrupted; }
 
     // Starts the output of a new command: a fresh page, no stop, the command's filter.
@@ -49,7 +50,7 @@ private:
     int length_ = -1;
     int width_ = 0;
     bool paging_ = true;
-    bool (*interrupted_)() = nullptr;
+    bool (*interrupted_)() = [] { return false; };
     Filter *filter_ = nullptr;
     int lines_ = 0;     // screen rows shown on this page
     int column_ = 0;    // characters on the current screen row

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <initializer_list>
 #include <poll.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace switchsim::signals {
@@ -15,9 +15,24 @@ namespace {
 volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_inCommand = 0;
+volatile sig_atomic_t g_endingTicks = 0;
 int g_wake[2] = {-1, -1}; // a byte in it: a mark is set
+termios g_terminal{};      // the modes to give back when an ending cuts a command short
+bool g_onTerminal = false;
 
 constexpr long kCutShortUs = 10000;
+constexpr int kEndingGraceTicks = 25; // of kCutShortUs: what a command gets to end by itself
+
+constexpr int kMarked[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+sigset_t marked_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kMarked)
+        sigaddset(&set, sig);
+    return set;
+}
 
 void cut_waits_short()
 {
@@ -29,7 +44,7 @@ void on_signal(int sig)
 {
     int saved = errno;
     g_interrupted = 1;
-    if (sig != SIGINT)
+    if (sig == SIGTERM || sig == SIGHUP)
         g_ending = sig;
     if (g_inCommand != 0)
         cut_waits_short();
@@ -46,7 +61,19 @@ void drain()
     }
 }
 
-void on_alarm(int) {}
+// Past the grace of an ending, the command is left where it is: the terminal as it was found,
+// the status of the signal.
+void on_alarm(int)
+{
+    if (g_ending == 0)
+        return;
+    g_endingTicks = g_endingTicks + 1;
+    if (g_endingTicks < kEndingGraceTicks)
+        return;
+    if (g_onTerminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+    _exit(128 + g_ending);
+}
 
 void handle(int sig, void (*handler)(int), int flags)
 {
@@ -59,15 +86,30 @@ void handle(int sig, void (*handler)(int), int flags)
 
 } // namespace
 
+void hold()
+{
+    sigset_t set = marked_set();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    handle(SIGTSTP, SIG_IGN, 0);
+}
+
+void release()
+{
+    sigset_t set = marked_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void install()
 {
     if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wake[0] = g_wake[1] = -1;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    g_onTerminal = tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+    for (int sig : kMarked)
         handle(sig, on_signal, 0);
     // The timer only cuts sleeps short: every other call goes on.
     handle(SIGALRM, on_alarm, SA_RESTART);
     handle(SIGTSTP, SIG_IGN, 0);
+    release();
 }
 
 bool wait_readable(int fd)

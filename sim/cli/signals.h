@@ -1,12 +1,22 @@
-// Signals of the simulator: Ctrl-C interrupts the running command, SIGTERM and SIGHUP end the
-// simulator once the command is over, and the terminal's suspend key never stops it.
+// Signals of the simulator: Ctrl-C (and Ctrl-\, which acts as it) interrupts the running
+// command, SIGTERM and SIGHUP end the simulator once the command is over, and the terminal's
+// suspend key never stops it.
 #ifndef SWITCHSIM_SIGNALS_H
 #define SWITCHSIM_SIGNALS_H
 
 namespace switchsim::signals {
 
-// SIGINT, SIGTERM and SIGHUP only set a mark; SIGTSTP is ignored. The mark also wakes
-// wait_readable(), without the race of a signal that comes just before a blocking read.
+// From the first line of main: SIGINT, SIGQUIT, SIGTERM and SIGHUP are held back (blocked)
+// until install(), so that one sent while the simulator sets up waits for its handler;
+// SIGTSTP is ignored from then on, in the programs it starts as well.
+void hold();
+// Lets the held signals act as they would have (before the start hands over to the sandbox,
+// which passes them on).
+void release();
+
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP only set a mark, then the held ones come in. The mark
+// also wakes wait_readable(), without the race of a signal that comes just before a blocking
+// read. The terminal's modes of now are what an ending cut short gives back (CommandScope).
 void install();
 
 // Waits until the descriptor can be read; false when a mark is set instead (at once if it is
@@ -21,7 +31,9 @@ int ending();
 
 // The span of one command. The library waits with sleep(); once the command is interrupted,
 // a short interval timer cuts every such sleep short, so that its bounded waits run out at
-// once and it takes its own failure path instead of keeping the user waiting.
+// once and it takes its own failure path instead of keeping the user waiting. Asked to end,
+// the simulator gives the command a quarter of a second for that, then ends at once with the
+// terminal's modes restored (a command can wait on a program that never ends).
 class CommandScope {
 public:
     CommandScope();

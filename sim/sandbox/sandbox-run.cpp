@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,34 @@ void build_file_system(const Options &o)
     make_dir("/var/run/simtools");
 }
 
+// Held (blocked) from before init exists until each process has its handler for them: the
+// kernel drops a signal sent to a namespace's init that has none, and a launcher ended
+// before init can watch for its death would leave the sandbox behind.
+const std::initializer_list<int> kHeld = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Those that the launcher and init pass on to the command.
+const std::initializer_list<int> kPassedOn = {SIGTERM, SIGHUP};
+
+sigset_t signal_set(std::initializer_list<int> signals)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : signals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+void unblock(std::initializer_list<int> signals)
+{
+    sigset_t set = signal_set(signals);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void handle(std::initializer_list<int> signals, void (*handler)(int))
+{
+    for (int sig : signals)
+        signal(sig, handler);
+}
+
 pid_t g_command = 0;
 
 void forward(int sig)
@@ -254,8 +283,9 @@ void own_process_group()
     signal(SIGTTOU, SIG_DFL);
 }
 
-// PID 1 of the sandbox: start the command, reap everything, end with the command.
-[[noreturn]] void init(int argc, char **argv, const Options &o)
+// PID 1 of the sandbox: start the command, reap everything, end with the command, which
+// starts with the signal mask of the launcher's caller.
+[[noreturn]] void init(int argc, char **argv, const Options &o, const sigset_t &callerMask)
 {
     build_file_system(o);
     setenv("PATH", "/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin", 1);
@@ -269,12 +299,16 @@ void own_process_group()
     strncpy(argv[0], "sandbox-init", len);
     prctl(PR_SET_NAME, "sandbox-init");
 
+    handle(kPassedOn, forward); // held until the command exists
     g_command = fork();
     if (g_command < 0)
         die("fork: %s", strerror(errno));
     if (g_command == 0) {
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
+        handle(kPassedOn, SIG_DFL);
+        sigset_t mask = callerMask;
+        for (int sig : kPassedOn)
+            sigdelset(&mask, sig); // what the launcher passes on must come through
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         own_process_group();
         std::vector<char *> args;
         for (const std::string &w : o.words)
@@ -284,8 +318,7 @@ void own_process_group()
         fprintf(stderr, "sandbox-run: %s: %s\n", args[0], strerror(errno));
         _exit(errno == ENOENT ? 127 : 126); // as a shell reports it
     }
-    signal(SIGTERM, forward);
-    signal(SIGHUP, forward);
+    unblock(kPassedOn);
     for (;;) {
         int status;
         pid_t pid = wait(&status);
@@ -313,6 +346,9 @@ int main(int argc, char **argv)
     o.root = staging_root();
     if (geteuid() != 0)
         enter_user_namespace();
+    sigset_t held = signal_set(kHeld);
+    sigset_t callerMask;
+    sigprocmask(SIG_BLOCK, &held, &callerMask);
     // A fork into a new PID namespace; unshare() would send every later child of the
     // launcher (a sanitizer's helper thread, say) into it, dead once init has ended.
     fflush(nullptr);
@@ -321,14 +357,13 @@ int main(int argc, char **argv)
         no_namespaces("PID");
     if (g_init == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL); // the sandbox never outlives its launcher
-        init(argc, argv, o);
+        init(argc, argv, o, callerMask);
     }
     // Terminal keys reach the command through its foreground group; keep the launcher
     // alive to report its status, and pass on the signals sent to it alone.
-    signal(SIGINT, SIG_IGN);
-    signal(SIGQUIT, SIG_IGN);
-    signal(SIGTERM, forward_to_init);
-    signal(SIGHUP, forward_to_init);
+    handle({SIGINT, SIGQUIT}, SIG_IGN);
+    handle(kPassedOn, forward_to_init);
+    unblock(kHeld);
     int status;
     while (waitpid(g_init, &status, 0) < 0)
         if (errno != EINTR)

@@ -3,7 +3,6 @@
 //   wum ac                  status 0 when the controller is ready, 1 before (or while
 //                           held back by wum.unready_probes)
 //   wum wtpflag --flag 2    prints the content of wum.wtpflag (nothing when absent)
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +26,22 @@ bool held_back()
     return seen < hold;
 }
 
+// A controller that has ended answers no probe, even before its parent reaps it.
+bool alive(long pid)
+{
+    std::string stat;
+    if (pid <= 0 || !standin::read_file("/proc/" + std::to_string(pid) + "/stat", &stat))
+        return false;
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
 bool controller_ready()
 {
     std::string text;
     if (!standin::read_file(std::string(standin::kStateDir) + "/ac.ready", &text))
         return false;
-    long pid = strtol(text.c_str(), nullptr, 10);
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0;
+    return alive(strtol(text.c_str(), nullptr, 10));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,12 +19,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cases.h"
+
 namespace {
 
 struct Result {
     int status = -1;
     std::string out;
 };
+
+// In a child: becomes sandbox-run with the arguments.
+[[noreturn]] void exec_launcher(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv{const_cast<char *>(SANDBOX_RUN)};
+    for (auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SANDBOX_RUN, argv.data());
+    _exit(124);
+}
 
 // Runs sandbox-run with args as user `uid` (-1: ourselves), stdin from `input`.
 Result sandboxed(const std::vector<std::string> &args, const std::string &input = "", int uid = -1)
@@ -39,12 +53,7 @@ Result sandboxed(const std::vector<std::string> &args, const std::string &input 
         if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
                          setuid(static_cast<uid_t>(uid)) != 0))
             _exit(124);
-        std::vector<char *> argv{const_cast<char *>(SANDBOX_RUN)};
-        for (auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(SANDBOX_RUN, argv.data());
-        _exit(124);
+        exec_launcher(args);
     }
     close(in[0]);
     close(out[1]);
@@ -157,6 +166,48 @@ bool reachable_by(int uid, const std::vector<const char *> &paths)
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Starts sandbox-run with the arguments, its standard output on a pipe (*out, the read end).
+// With termFirst the launcher starts with a SIGTERM already pending: sent while blocked, it
+// stays so across the exec, and comes before the launcher could have set anything up.
+pid_t start_launcher(const std::vector<std::string> &args, bool termFirst, int *out)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]), close(pipeEnds[1]);
+        if (termFirst) {
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            sigprocmask(SIG_BLOCK, &term, nullptr);
+            kill(getpid(), SIGTERM);
+        }
+        exec_launcher(args);
+    }
+    close(pipeEnds[1]);
+    *out = pipeEnds[0];
+    return pid;
+}
+
+// Reads the output until it ends, that is until no process of the sandbox holds it any more;
+// false when it is still open after a patience that only guards against a hang.
+bool output_ends(int fd, std::string *text)
+{
+    char buf[256];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            return false;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return n == 0;
+        text->append(buf, static_cast<size_t>(n));
+    }
+}
+
 // True while the process has not ended (it is our child: a zombie counts as ended).
 bool still_runs(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
@@ -213,27 +264,40 @@ TEST_F(SandboxLauncher, PassesOnTheCommandsStatusAndStreams)
     EXPECT_EQ(r.out, "/\n/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin unset\n");
 }
 
-TEST_F(SandboxLauncher, PassesTermOnToTheCommand)
+// A SIGTERM to the launcher ends the command, whether it comes once the command runs or
+// before the launcher, its init or the command could take it.
+struct TermCase {
+    const char *name;
+    bool termFirst;
+};
+
+const TermCase kTermCases[] = {{"while the command runs", false}, {"before anything is set up", true}};
+
+class SandboxLauncherTerm : public SandboxLauncher, public testing::WithParamInterface<TermCase> {};
+
+TEST_P(SandboxLauncherTerm, PassesTermOnToTheCommand)
 {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]), close(out[1]);
-        execl(SANDBOX_RUN, SANDBOX_RUN, "/bin/sh", "-c", "echo up; exec sleep 600", nullptr);
-        _exit(124);
+    int out = -1;
+    pid_t pid = start_launcher({"/bin/sh", "-c", "echo up; exec sleep 600"}, GetParam().termFirst, &out);
+    ASSERT_GT(pid, 0);
+    std::string said;
+    if (!GetParam().termFirst) {
+        char up[3] = {};
+        ASSERT_EQ(read(out, up, sizeof up), 3); // the command runs: the sandbox is set up
+        kill(pid, SIGTERM);
     }
-    close(out[1]);
-    char up[3] = {};
-    ASSERT_EQ(read(out[0], up, sizeof up), 3); // the command runs: the sandbox is set up
-    close(out[0]);
-    kill(pid, SIGTERM);
-    int status;
+    bool ended = output_ends(out, &said);
+    close(out);
+    if (!ended)
+        kill(pid, SIGKILL); // the sandbox goes with its launcher
+    EXPECT_TRUE(ended) << "the command outlived the SIGTERM";
+    int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM);
 }
+
+INSTANTIATE_TEST_SUITE_P(, SandboxLauncherTerm, testing::ValuesIn(kTermCases), RowName());
 
 TEST_F(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
 {
@@ -266,9 +330,11 @@ TEST_F(SandboxLauncher, LeavesNoFileAndNoProcessOnTheMachine)
     for (auto &p : absent)
         EXPECT_FALSE(machine_has(p)) << p;
     close(fd);
-    unlink(held);
     EXPECT_FALSE(machine_runs({"./ac", "--tag", tag}));
+    // Looked for while the file is still there: once removed, its inode number may name
+    // another suite's file.
     EXPECT_FALSE(machine_holds(heldFile)) << "a process of the sandbox outlived it";
+    unlink(held);
 }
 
 TEST_F(SandboxLauncher, KillallReachesOnlySandboxProcesses)

@@ -142,6 +142,21 @@ TEST_F(PagerTest, FilterComesBeforeThePage)
     EXPECT_EQ(shown(), std::string("line 1\n") + kMore + "line 3\nCount: 3 lines\n");
 }
 
+// Ctrl-C while a filter goes through a long text ends the matching at the next line.
+TEST_F(PagerTest, InterruptStopsAFilterBetweenLines)
+{
+    static int looks = 0;
+    switchsim::Filter include;
+    std::string error;
+    ASSERT_TRUE(include.parse("include ^line [0-9]*7$", &error)) << error;
+    switchsim::Pager p(out_, 0, keyFd());
+    p.set_interrupt([] { return ++looks > 10; }); // Ctrl-C after ten looks
+    p.begin(&include);
+    EXPECT_EQ(p.write(lines(1, 100000)), -1);
+    EXPECT_EQ(shown(), "line 7\n");
+    EXPECT_TRUE(p.stopped());
+}
+
 // After Ctrl-C a listing gets -1 at once; what the simulator says of its own still shows.
 TEST_F(PagerTest, InterruptStopsListingsOnly)
 {

@@ -1,6 +1,6 @@
 // switchsim on a real pseudo-terminal: the '?' and Tab keys, abbreviations, the --More--
-// pager, a restart that keeps the written settings, Ctrl-Z, Ctrl-D and Ctrl-C, the ending signals,
-// the history, recording a session.
+// pager, a restart that keeps the written settings, Ctrl-Z, Ctrl-D, Ctrl-C and Ctrl-\, the
+// ending signals, the history, recording a session.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -67,7 +67,18 @@ TEST_F(Pty, QuestionMarkInsideQuotesIsText)
     t.await("Who are you?\r\n");
 }
 
-TEST_F(Pty, CtrlCDropsTheLineOnly)
+// Ctrl-\ does what Ctrl-C does, at the prompt and in the pager; neither ends the simulator.
+struct InterruptKey {
+    const char *name;
+    const char *key;
+    const char *mark; // what the prompt shows of it
+};
+
+const InterruptKey kInterruptKeys[] = {{"ctrl c", "\x03", "^C"}, {"ctrl backslash", "\x1c", "^\\"}};
+
+class PtyKey : public Pty, public ::testing::WithParamInterface<InterruptKey> {};
+
+TEST_P(PtyKey, DropsTheLineOnly)
 {
     Terminal t(args());
     t.await("switch# ");
@@ -75,7 +86,8 @@ TEST_F(Pty, CtrlCDropsTheLineOnly)
     t.await("switch(config)# ");
     t.send("banner motd gone");
     t.await("gone");
-    t.send("\x03");
+    t.send(GetParam().key);
+    t.await(GetParam().mark);
     t.await("switch(config)# ");
     t.send("do show banner motd\r");
     std::string shown = t.await("switch(config)# ");
@@ -194,14 +206,19 @@ TEST_P(PtyWhere, CtrlZEndsTheConfigurationModesAndNeverSuspends)
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// A prompt shows once the editor has the terminal: a key sent as soon as it is seen is the
+// editor's, not the line discipline's (which takes Ctrl-D for the end of a line).
 TEST_F(Pty, CtrlDGoesUpOneLevelAndQuitsInExecMode)
 {
     Terminal t(args());
+    auto editing = [&t] { return (t.modes().c_lflag & (ICANON | ISIG)) == 0; };
     t.await("switch# ");
     t.send("configure\rinterface ge1\r");
     t.await("switch(config-if)# ");
+    EXPECT_TRUE(editing());
     t.send("\x04");
     t.await("switch(config)# ");
+    EXPECT_TRUE(editing());
     t.send("\x04");
     t.await("switch# ");
     t.send("show banner motd\r");
@@ -210,13 +227,13 @@ TEST_F(Pty, CtrlDGoesUpOneLevelAndQuitsInExecMode)
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST_F(Pty, CtrlCStopsAListingAsQDoes)
+TEST_P(PtyKey, StopsAListingAsQDoes)
 {
     Terminal t(args(), 24);
     t.await("switch# ");
     t.send("show poe\r");
     t.await("--More--");
-    t.send("\x03");
+    t.send(GetParam().key);
     std::string rest = t.await("switch# ");
     EXPECT_EQ(rest.find("ge48"), std::string::npos) << rest;
     EXPECT_EQ(rest.find("% "), std::string::npos) << rest;
@@ -225,6 +242,8 @@ TEST_F(Pty, CtrlCStopsAListingAsQDoes)
     std::string all = t.await("ge48");
     EXPECT_EQ(all.find("--More--"), std::string::npos) << all;
 }
+
+INSTANTIATE_TEST_SUITE_P(, PtyKey, ::testing::ValuesIn(kInterruptKeys), RowName());
 
 // SIGTERM and SIGHUP end the simulator at the prompt or in the pager: its status tells the
 // signal, the terminal's modes are as before, no process of its sandbox is left.
@@ -247,7 +266,7 @@ TEST_P(PtySignal, EndingSignalsLeaveTheTerminalAsItWas)
 {
     const EndingSignal &c = GetParam();
     Terminal t(args());
-    termios before = t.modes();
+    const termios &before = t.modes_at_start();
     t.await("switch# ");
     t.send(c.before);
     t.await(c.shown);
@@ -279,6 +298,7 @@ TEST_P(PtyWhere, PipeSessionOnATerminalEndsOnCtrlC)
     ASSERT_EQ(write(input[1], "show banner motd\n", 17), 17);
     t.await("switch# show banner motd\r\n");
     t.send("\x1a");
+    t.await("^Z"); // the terminal took the key (and sent SIGTSTP)
     ASSERT_EQ(write(input[1], "show running-config\n", 20), 20);
     t.await("end\r\n");
     t.send("\x03");

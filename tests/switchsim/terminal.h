@@ -9,9 +9,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vector>
 
 // Reading gives up after this long without the awaited text; a guard against a hang only.
@@ -26,8 +28,18 @@ public:
         winsize ws{};
         ws.ws_row = rows;
         ws.ws_col = 200;
-        pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+        int slave = -1;
+        if (openpty(&fd_, &slave, nullptr, nullptr, &ws) != 0)
+            return;
+        // Output stays readable when a key signals: the terminal would otherwise discard what
+        // is not read yet, racing with what the program writes as the signal comes.
+        tcgetattr(slave, &start_);
+        start_.c_lflag |= NOFLSH;
+        tcsetattr(slave, TCSANOW, &start_);
+        pid_ = fork();
         if (pid_ == 0) {
+            close(fd_);
+            login_tty(slave);
             setenv("TERM", "vt100", 1);
             if (input >= 0)
                 dup2(input, STDIN_FILENO);
@@ -38,6 +50,8 @@ public:
             execv(SWITCHSIM, argv.data());
             _exit(127);
         }
+        close(slave);
+        ended_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     }
     ~Terminal()
     {
@@ -45,8 +59,9 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (fd_ >= 0)
-            close(fd_);
+        for (int fd : {fd_, ended_})
+            if (fd >= 0)
+                close(fd);
     }
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
@@ -56,9 +71,10 @@ public:
     void send(const std::string &keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), (ssize_t)keys.size()); }
 
     // Reads until the output since the last call contains the text; returns that output.
-    std::string await(const std::string &text)
+    // Patience: how long the text may take to come after the last output before it.
+    std::string await(const std::string &text, int patienceMs = kPatienceMs)
     {
-        while (seen_.find(text) == std::string::npos && read_some()) {
+        while (seen_.find(text) == std::string::npos && read_some(patienceMs)) {
         }
         size_t at = seen_.find(text);
         EXPECT_NE(at, std::string::npos) << "waiting for \"" << text << "\" in:\n" << seen_;
@@ -67,32 +83,41 @@ public:
         return upto;
     }
 
-    // The exit status (128 + n for signal n); what was still shown goes to *rest.
+    // The exit status (128 + n for signal n) once switchsim has ended, whatever processes
+    // still hold the terminal; what it still showed goes to *rest. -1 when it did not end.
     int wait_exit(std::string *rest = nullptr)
     {
-        while (read_some()) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {ended_, POLLIN, 0}};
+        while (poll(p, 2, kPatienceMs) > 0 && p[1].revents == 0)
+            if (!read_some(0))
+                p[0].fd = -1; // the terminal's other side is closed
+        while (p[0].fd >= 0 && read_some(0)) {
         }
         if (rest != nullptr)
             *rest = seen_;
         int status = 0;
-        waitpid(pid_, &status, 0);
+        if (waitpid(pid_, &status, WNOHANG) != pid_) {
+            ADD_FAILURE() << "switchsim did not end; it showed:\n" << seen_;
+            return -1; // the destructor kills it
+        }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    // The terminal's modes as the program left them.
+    // The terminal's modes as the program left them, and as they were before it started.
     termios modes() const
     {
         termios t{};
         tcgetattr(fd_, &t);
         return t;
     }
+    const termios &modes_at_start() const { return start_; }
 
 private:
-    bool read_some()
+    bool read_some(int patienceMs)
     {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, kPatienceMs) <= 0)
+        if (poll(&p, 1, patienceMs) <= 0)
             return false;
         char buf[4096];
         ssize_t n = read(fd_, buf, sizeof buf);
@@ -104,6 +129,8 @@ private:
 
     pid_t pid_ = -1;
     int fd_ = -1;
+    int ended_ = -1; // readable once switchsim has ended (a pidfd)
+    termios start_{};
     std::string seen_;
 };
 
