@@ -215,7 +215,9 @@ void build_file_system(const Options &o)
     populate_dev("/tmp/dev");
     do_mount("/tmp/dev", "/dev", nullptr, MS_MOVE);
 
-    do_mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+    // The switch's /tmp is memory of its own size: bounded here too, so that what a command
+    // copies in (an upload read from an endless source) cannot take the machine's memory.
+    do_mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=512m");
     do_mount("tmpfs", "/var/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
     if (o.mnt.empty())
         do_mount("tmpfs", "/mnt", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
