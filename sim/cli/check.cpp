@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "signals.h"
 #include "state.h"
 #include "transcript.h"
 #include "userfiles.h"
@@ -21,15 +22,11 @@
 namespace switchsim {
 namespace {
 
-// The signals that end a check; the user's process passes them on to the supervisor.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
+// The signals that end a check, which the user's process passes on to the supervisor, and
+// SIGCHLD.
 sigset_t watched_signals()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndingSignals)
-        sigaddset(&set, sig);
+    sigset_t set = signals::marked_set();
     sigaddset(&set, SIGCHLD);
     return set;
 }

@@ -228,16 +228,13 @@ std::vector<std::string> recorded_options(const Options &o)
     return args;
 }
 
-// The options of the switch that --check replays a transcript on.
+// The options of the switch that --check replays a transcript on: those a recording names,
+// and how this run loads and starts it.
 std::vector<std::string> replay_options(const Options &o)
 {
-    std::vector<std::string> args = {"--ports", std::to_string(o.ports)};
+    std::vector<std::string> args = recorded_options(o);
     if (o.libraryGiven)
         args.insert(args.end(), {"--library", o.library});
-    if (o.demo)
-        args.emplace_back("--demo");
-    if (!o.sandbox)
-        args.emplace_back("--no-sandbox");
     if (o.factory)
         args.emplace_back("--factory");
     if (o.keepStore)

@@ -25,15 +25,6 @@ constexpr int kEndingGraceTicks = 25; // of kCutShortUs: what a command gets to 
 
 constexpr int kMarked[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-sigset_t marked_set()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kMarked)
-        sigaddset(&set, sig);
-    return set;
-}
-
 void cut_waits_short()
 {
     itimerval every{{0, kCutShortUs}, {0, kCutShortUs}};
@@ -85,6 +76,15 @@ void handle(int sig, void (*handler)(int), int flags)
 }
 
 } // namespace
+
+sigset_t marked_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kMarked)
+        sigaddset(&set, sig);
+    return set;
+}
 
 void hold()
 {

@@ -4,7 +4,12 @@
 #ifndef SWITCHSIM_SIGNALS_H
 #define SWITCHSIM_SIGNALS_H
 
+#include <csignal>
+
 namespace switchsim::signals {
+
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP: the signals that interrupt or end the simulator.
+sigset_t marked_set();
 
 // From the first line of main: SIGINT, SIGQUIT, SIGTERM and SIGHUP are held back (blocked)
 // until install(), so that one sent while the simulator sets up waits for its handler;
