@@ -4,7 +4,8 @@
 //                                           prints each result, exits 0 when each was 0
 //   apfw_host list                          the listing, one line per record: its
 //                                           directory, its file name and its md5
-// With APFW_SHIM_EVENTS set, each upload's end is told there too, as "returned N".
+// With APFW_SHIM_EVENTS set, each upload's end is told there too, as "returned N". It is a
+// hostile host (hostile.h): threads, a held socket and file, signals blocked and ignored.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "custom/sal.h"
+#include "hostile.h"
 
 namespace {
 
@@ -42,9 +44,7 @@ int list()
     return rc == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     if (argc == 2 && strcmp(argv[1], "list") == 0)
         return list();
@@ -61,4 +61,18 @@ int main(int argc, char **argv)
         second.join();
     printf("%d %d\n", static_cast<int>(rc[0]), static_cast<int>(rc[1]));
     return rc[0] == 0 && rc[1] == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    hostile::Host host;
+    if (!host.enter()) {
+        perror("apfw_host: the hostile host could not be set up");
+        return 2;
+    }
+    int status = run(argc, argv);
+    host.leave();
+    return status;
 }

@@ -93,6 +93,10 @@ protected:
         if (child == 0) {
             setpgid(0, 0);
             signal(SIGTERM, SIG_DFL);
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            sigprocmask(SIG_UNBLOCK, &term, nullptr); // a signal to the group must end it
             _exit(give() == 0 ? 0 : 1);
         }
         int status = -1;
